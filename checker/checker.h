@@ -1,0 +1,35 @@
+// velkcheck: the listing line check, the line checksum, and the filter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The number of the first line of every listing.
+inline constexpr std::uint32_t FIRST_LINE_NUMBER = 1000;
+
+inline constexpr std::size_t GROUP_COUNT = 6;
+inline constexpr std::size_t GROUP_LENGTH = 4;
+// Six groups, each followed by one space.
+inline constexpr std::size_t GROUP_TEXT_LENGTH = GROUP_COUNT * (GROUP_LENGTH + 1);
+
+// Reads a decimal number at text: optional white space, an optional sign,
+// digits. Stores in *end the place after the last digit. No digit gives 0 and
+// a magnitude past 4294967295 gives all ones, both with *end at text. A minus
+// negates in 32-bit two's complement.
+std::uint32_t parse_decimal(const char *text, const char **end);
+
+// The line checksum: the line number plus, for the 29 characters of the groups
+// joined by single spaces, each character code times its position from 1.
+// group_text holds the six groups of four letters, each followed by one
+// separator character; the separators always count as spaces.
+std::uint32_t line_checksum(std::uint32_t line_number, const char *group_text);
+
+// Checks what follows the line number of a listing line: six groups of four
+// code letters, each after one or more spaces, then the line checksum.
+// Returns 0 for a good line, with the groups, each followed by a space, and a
+// NUL in group_text; 1 for a bad one. group_text must have room for the whole
+// line, since letters are copied before their count is known.
+int check_listing_line(std::uint32_t line_number, const char *rest, char *group_text);
+
+// The whole program: returns its exit code.
+int run_velkcheck(int argc, char **argv);

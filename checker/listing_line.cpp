@@ -1,0 +1,82 @@
+#include "checker.h"
+
+#include "format.h"
+
+namespace {
+
+constexpr std::uint32_t ALL_ONES = 0xFFFFFFFF;
+constexpr int MAX_SIGNIFICANT_DIGITS = 10;
+// The five joining spaces stand at positions 5, 10, 15, 20 and 25.
+constexpr std::uint32_t SEPARATOR_WEIGHTS = ' ' * (5 + 10 + 15 + 20 + 25);
+
+bool is_white_space(char character)
+{
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+bool is_digit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
+} // namespace
+
+std::uint32_t parse_decimal(const char *text, const char **end)
+{
+    const char *position = text;
+    while (is_white_space(*position))
+        ++position;
+    bool negative = *position == '-';
+    if (*position == '+' || *position == '-')
+        ++position;
+    if (!is_digit(*position)) {
+        *end = text;
+        return 0;
+    }
+    while (*position == '0')
+        ++position;
+    std::uint64_t magnitude = 0;
+    int significant_digits = 0;
+    for (; is_digit(*position); ++position) {
+        if (++significant_digits <= MAX_SIGNIFICANT_DIGITS)
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*position - '0');
+    }
+    if (significant_digits > MAX_SIGNIFICANT_DIGITS || magnitude > ALL_ONES) {
+        *end = text;
+        return ALL_ONES;
+    }
+    *end = position;
+    auto value = static_cast<std::uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
+
+std::uint32_t line_checksum(std::uint32_t line_number, const char *group_text)
+{
+    std::uint32_t sum = line_number + SEPARATOR_WEIGHTS;
+    for (std::uint32_t position = 1; position < GROUP_TEXT_LENGTH; ++position) {
+        if (position % (GROUP_LENGTH + 1) != 0)
+            sum += position * static_cast<unsigned char>(group_text[position - 1]);
+    }
+    return sum;
+}
+
+int check_listing_line(std::uint32_t line_number, const char *rest, char *group_text)
+{
+    const char *position = rest;
+    char *copy = group_text;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        while (*position == ' ')
+            ++position;
+        const char *run = position;
+        while (is_code_letter(*position))
+            *copy++ = *position++;
+        if (static_cast<std::size_t>(position - run) != GROUP_LENGTH)
+            return 1;
+        *copy++ = ' ';
+    }
+    const char *checksum_end = nullptr;
+    if (parse_decimal(position, &checksum_end) != line_checksum(line_number, group_text))
+        return 1;
+    *copy = '\0';
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "checker.h"
+
+int main(int argc, char **argv)
+{
+    return run_velkcheck(argc, argv);
+}

@@ -1,0 +1,54 @@
+#include "checker.h"
+
+#include "format.h"
+
+namespace {
+
+constexpr char TOOL[] = "velkcheck";
+
+// Judges one line by its first piece and writes its result: the groups of a
+// good line as a line of code text, a bad line as read behind ">".
+bool judge_line(const char *line, std::size_t length, std::uint32_t expected_number)
+{
+    char group_text[LINE_BUFFER_SIZE];
+    const char *number_end = nullptr;
+    std::uint32_t number = parse_decimal(line, &number_end);
+    if (number == expected_number && check_listing_line(number, number_end, group_text) == 0) {
+        group_text[GROUP_TEXT_LENGTH] = '\n';
+        write_output(group_text, GROUP_TEXT_LENGTH + 1);
+        return true;
+    }
+    write_output(">", 1);
+    write_output(line, length);
+    return false;
+}
+
+} // namespace
+
+int run_velkcheck(int, char **)
+{
+    char line[LINE_BUFFER_SIZE];
+    std::size_t length = 0;
+    std::uint32_t line_counter = FIRST_LINE_NUMBER - 1;
+    // A line longer than one piece is still one line: its later pieces carry
+    // no number of their own and are echoed only when the line was bad.
+    bool inside_line = false;
+    bool echoing = false;
+    while (read_input_line(line, sizeof line, &length) != nullptr) {
+        if (!inside_line) {
+            ++line_counter;
+            echoing = !judge_line(line, length, line_counter);
+        } else if (echoing) {
+            write_output(line, length);
+        }
+        inside_line = line[length - 1] != '\n';
+        if (output_error() != 0)
+            break;
+    }
+    if (input_error() != 0) {
+        report_failure(TOOL, "read error", input_error());
+        finish_output(TOOL);
+        return EXIT_IO_FAILURE;
+    }
+    return finish_output(TOOL);
+}

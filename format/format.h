@@ -1,0 +1,75 @@
+// The code text format shared by every tool: the code alphabet, line reading
+// from standard input, and buffered standard output with its error reports.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The 16 code letters in nibble order: the letter at position n stands for n.
+inline constexpr char code_alphabet[] = "RTYUIDFGHJKCVBNM";
+
+// What letter_value gives for every character that is no code letter.
+inline constexpr std::uint8_t INVALID_LETTER = 255;
+
+// One line piece is at most LINE_BUFFER_SIZE - 1 bytes and a NUL.
+inline constexpr std::size_t LINE_BUFFER_SIZE = 400;
+
+// Nibble value of every byte, INVALID_LETTER outside the alphabet; built from
+// code_alphabet so that the two can never disagree.
+inline constexpr std::array<std::uint8_t, 256> LETTER_VALUES = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(INVALID_LETTER);
+    for (std::uint8_t nibble = 0; nibble < 16; ++nibble)
+        values[static_cast<unsigned char>(code_alphabet[nibble])] = nibble;
+    return values;
+}();
+
+// The nibble value of a code letter, INVALID_LETTER for any other character.
+inline std::uint8_t letter_value(char character)
+{
+    return LETTER_VALUES[static_cast<unsigned char>(character)];
+}
+
+// 1 when the low eight bits of character are a code letter, else 0.
+inline int is_code_letter(int character)
+{
+    return LETTER_VALUES[static_cast<unsigned char>(character)] != INVALID_LETTER;
+}
+
+// Reads the next line piece of the input into buffer: at most size - 1 bytes,
+// ending with LF exactly when a line end was met, then a NUL. CR LF arrives as
+// LF, a lone CR stays, the byte 0x1A ends the input, a NUL byte is delivered
+// like any other. Pending standard output is written out before the input is
+// read. Returns buffer and stores the piece's length in *length; returns
+// nullptr at the end of input and after a read error (see input_error), and
+// for a size of 1 or less.
+char *read_input_line(char *buffer, std::size_t size, std::size_t *length);
+
+// The error number of the read that failed, 0 while none has.
+int input_error();
+
+// Makes descriptor the input of read_input_line, read at most read_size bytes
+// at a time (standard input in blocks of 64 KiB is the default).
+void select_input(int descriptor, std::size_t read_size);
+
+// Appends text to standard output. It is written out when the buffer fills,
+// before each read of the input, before a failure report and at the end.
+void write_output(const char *text, std::size_t length);
+
+// Writes out what standard output holds. Returns false once a write failed.
+bool flush_output();
+
+// The error number of the first failed write of standard output, 0 if none.
+int output_error();
+
+// Writes "tool: what: reason", or "tool: what name: reason" when a name is
+// given, as one line to standard error, after writing out standard output.
+void report_failure(const char *tool, const char *what, int error, const char *name = nullptr);
+
+// Writes out and closes standard output. Returns 0, or reports the failure
+// and returns EXIT_IO_FAILURE.
+int finish_output(const char *tool);
+
+// The exit code of every tool after a failed read, write, open or close.
+inline constexpr int EXIT_IO_FAILURE = 3;

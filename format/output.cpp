@@ -1,0 +1,77 @@
+#include "format.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
+struct output_state {
+    char buffer[OUTPUT_BUFFER_SIZE];
+    std::size_t fill = 0;
+    int error = 0;
+};
+
+output_state output;
+
+} // namespace
+
+bool flush_output()
+{
+    if (output.fill > 0 && output.error == 0)
+        output.error = platform_write(STANDARD_OUTPUT, output.buffer, output.fill);
+    output.fill = 0;
+    return output.error == 0;
+}
+
+void write_output(const char *text, std::size_t length)
+{
+    if (length > OUTPUT_BUFFER_SIZE - output.fill) {
+        flush_output();
+        if (length > OUTPUT_BUFFER_SIZE) {
+            if (output.error == 0)
+                output.error = platform_write(STANDARD_OUTPUT, text, length);
+            return;
+        }
+    }
+    std::memcpy(output.buffer + output.fill, text, length);
+    output.fill += length;
+}
+
+int output_error()
+{
+    return output.error;
+}
+
+void report_failure(const char *tool, const char *what, int error, const char *name)
+{
+    flush_output();
+    const char *reason = platform_error_text(error);
+    char line[8192];
+    std::size_t length = 0;
+    for (const char *part : {tool, ": ", what, name ? " " : "", name ? name : "", ": ", reason}) {
+        std::size_t part_length = std::min(std::strlen(part), sizeof line - 1 - length);
+        std::memcpy(line + length, part, part_length);
+        length += part_length;
+    }
+    line[length++] = '\n';
+    platform_write(STANDARD_ERROR, line, length);
+}
+
+int finish_output(const char *tool)
+{
+    flush_output();
+    int error = output.error;
+    if (error == 0) {
+        int close_error = platform_close(STANDARD_OUTPUT);
+        // Nothing was written to a standard output closed at start: no fault.
+        if (close_error != platform_bad_descriptor())
+            error = close_error;
+    }
+    if (error == 0)
+        return 0;
+    report_failure(tool, "write error", error);
+    return EXIT_IO_FAILURE;
+}
