@@ -31,5 +31,14 @@ std::uint32_t line_checksum(std::uint32_t line_number, const char *group_text);
 // line, since letters are copied before their count is known.
 int check_listing_line(std::uint32_t line_number, const char *rest, char *group_text);
 
+// The longest canonical listing line: ten digits, the groups, ten digits, LF.
+inline constexpr std::size_t LISTING_LINE_MAX = 10 + 1 + GROUP_TEXT_LENGTH + 10 + 1;
+
+// Writes the canonical listing line of line_number and group_text (as for
+// line_checksum) into line: the number, the six groups joined by single
+// spaces, one space, the checksum as an unsigned decimal, LF. Returns its
+// length; line needs room for LISTING_LINE_MAX characters.
+std::size_t format_listing_line(std::uint32_t line_number, const char *group_text, char *line);
+
 // The whole program: returns its exit code.
 int run_velkcheck(int argc, char **argv);

@@ -2,6 +2,8 @@
 
 #include "format.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::uint32_t ALL_ONES = 0xFFFFFFFF;
@@ -17,6 +19,19 @@ bool is_white_space(char character)
 bool is_digit(char character)
 {
     return character >= '0' && character <= '9';
+}
+
+char *put_decimal(std::uint32_t value, char *to)
+{
+    char digits[10];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *to++ = digits[--count];
+    return to;
 }
 
 } // namespace
@@ -79,4 +94,18 @@ int check_listing_line(std::uint32_t line_number, const char *rest, char *group_
         return 1;
     *copy = '\0';
     return 0;
+}
+
+std::size_t format_listing_line(std::uint32_t line_number, const char *group_text, char *line)
+{
+    char *to = put_decimal(line_number, line);
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        *to++ = ' ';
+        std::memcpy(to, group_text + group * (GROUP_LENGTH + 1), GROUP_LENGTH);
+        to += GROUP_LENGTH;
+    }
+    *to++ = ' ';
+    to = put_decimal(line_checksum(line_number, group_text), to);
+    *to++ = '\n';
+    return static_cast<std::size_t>(to - line);
 }
