@@ -27,8 +27,8 @@ std::uint32_t line_checksum(std::uint32_t line_number, const char *group_text);
 // Checks what follows the line number of a listing line: six groups of four
 // code letters, each after one or more spaces, then the line checksum.
 // Returns 0 for a good line, with the groups, each followed by a space, and a
-// NUL in group_text; 1 for a bad one. group_text must have room for the whole
-// line, since letters are copied before their count is known.
+// NUL in group_text (GROUP_TEXT_LENGTH + 1 characters); 1 for a bad one,
+// leaving group_text undefined.
 int check_listing_line(std::uint32_t line_number, const char *rest, char *group_text);
 
 // The longest canonical listing line: ten digits, the groups, ten digits, LF.

@@ -68,9 +68,11 @@ std::uint32_t parse_decimal(const char *text, const char **end)
 std::uint32_t line_checksum(std::uint32_t line_number, const char *group_text)
 {
     std::uint32_t sum = line_number + SEPARATOR_WEIGHTS;
-    for (std::uint32_t position = 1; position < GROUP_TEXT_LENGTH; ++position) {
-        if (position % (GROUP_LENGTH + 1) != 0)
+    for (std::uint32_t group_start = 0; group_start < GROUP_TEXT_LENGTH; group_start += GROUP_LENGTH + 1) {
+        for (std::uint32_t offset = 0; offset < GROUP_LENGTH; ++offset) {
+            std::uint32_t position = group_start + offset + 1;
             sum += position * static_cast<unsigned char>(group_text[position - 1]);
+        }
     }
     return sum;
 }
@@ -82,12 +84,16 @@ int check_listing_line(std::uint32_t line_number, const char *rest, char *group_
     for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
         while (*position == ' ')
             ++position;
-        const char *run = position;
-        while (is_code_letter(*position))
-            *copy++ = *position++;
-        if (static_cast<std::size_t>(position - run) != GROUP_LENGTH)
+        // The run of code letters must be four long, no shorter and no longer.
+        std::size_t run = 0;
+        while (run < GROUP_LENGTH && is_code_letter(position[run]))
+            ++run;
+        if (run < GROUP_LENGTH || is_code_letter(position[GROUP_LENGTH]))
             return 1;
-        *copy++ = ' ';
+        std::memcpy(copy, position, GROUP_LENGTH);
+        copy[GROUP_LENGTH] = ' ';
+        copy += GROUP_LENGTH + 1;
+        position += GROUP_LENGTH;
     }
     const char *checksum_end = nullptr;
     if (parse_decimal(position, &checksum_end) != line_checksum(line_number, group_text))

@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -18,10 +19,23 @@ constexpr std::size_t FILE_BUFFER_SIZE = 512;
 struct output_file {
     int descriptor = -1;
     const char *name = nullptr;
-    std::uint8_t buffer[FILE_BUFFER_SIZE];
+    // Pieces decode straight into the buffer: beyond the 512 bytes written at
+    // a time it has room for the bytes of one more piece.
+    std::uint8_t buffer[FILE_BUFFER_SIZE + LINE_BUFFER_SIZE / 2 + 1];
     std::size_t fill = 0;
     int error = 0;
 };
+
+// Hands the full 512 bytes to the file once a byte has arrived behind them.
+bool pass_full_buffer(output_file &file)
+{
+    if (file.fill <= FILE_BUFFER_SIZE)
+        return true;
+    file.error = platform_write(file.descriptor, reinterpret_cast<const char *>(file.buffer), FILE_BUFFER_SIZE);
+    file.fill -= FILE_BUFFER_SIZE;
+    std::memmove(file.buffer, file.buffer + FILE_BUFFER_SIZE, file.fill);
+    return file.error == 0;
+}
 
 bool write_file_buffer(output_file &file)
 {
@@ -29,21 +43,6 @@ bool write_file_buffer(output_file &file)
         file.error = platform_write(file.descriptor, reinterpret_cast<const char *>(file.buffer), file.fill);
     file.fill = 0;
     return file.error == 0;
-}
-
-// The buffer goes to the file only when a byte arrives while it is full.
-bool put_bytes(output_file &file, const std::uint8_t *bytes, std::size_t count)
-{
-    while (count > 0) {
-        if (file.fill == FILE_BUFFER_SIZE && !write_file_buffer(file))
-            return false;
-        std::size_t part = std::min(count, FILE_BUFFER_SIZE - file.fill);
-        std::memcpy(file.buffer + file.fill, bytes, part);
-        file.fill += part;
-        bytes += part;
-        count -= part;
-    }
-    return true;
 }
 
 // One message per line of output: a piece cut before its line end gets one.
@@ -57,33 +56,90 @@ void report_bad_piece(const char *piece, std::size_t length)
 
 } // namespace
 
+namespace {
+
+constexpr std::uint16_t INVALID_PAIR = 0x100;
+
+// The byte of every pair of characters, INVALID_PAIR unless both are code
+// letters: one lookup per byte in the common case.
+constexpr std::array<std::uint16_t, 65536> PAIR_VALUES = [] {
+    std::array<std::uint16_t, 65536> values{};
+    for (std::size_t pair = 0; pair < values.size(); ++pair) {
+        std::uint8_t high = LETTER_VALUES[pair >> 8];
+        std::uint8_t low = LETTER_VALUES[pair & 0xFF];
+        values[pair] = high == INVALID_LETTER || low == INVALID_LETTER ? INVALID_PAIR
+                                                                       : static_cast<std::uint16_t>(high << 4 | low);
+    }
+    return values;
+}();
+
+std::uint16_t pair_value(char first, char second)
+{
+    return PAIR_VALUES[static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second)];
+}
+
+// Decodes whole groups of four code letters, each followed by at most one
+// space, as velkcheck writes them, from index on, two bytes a group; stops
+// before the first four characters that are not code letters. Returns where
+// it stopped.
+std::size_t decode_groups(const char *piece, std::size_t index, std::size_t length, std::uint8_t *bytes,
+                          std::size_t &byte_count)
+{
+    while (length - index >= 4) {
+        std::uint16_t high = pair_value(piece[index], piece[index + 1]);
+        std::uint16_t low = pair_value(piece[index + 2], piece[index + 3]);
+        if ((high | low) > 0xFF)
+            break;
+        bytes[byte_count] = static_cast<std::uint8_t>(high);
+        bytes[byte_count + 1] = static_cast<std::uint8_t>(low);
+        byte_count += 2;
+        index += 4;
+        if (index < length && piece[index] == ' ')
+            ++index;
+    }
+    return index;
+}
+
+} // namespace
+
 piece_result decode_piece(const char *piece, std::size_t length, nibble_state &state, std::uint8_t *bytes)
 {
-    piece_result result;
-    for (std::size_t index = 0; index < length; ++index) {
-        char character = piece[index];
+    // Locals, not the caller's objects: every store through bytes could
+    // otherwise alias them and force a reload per character.
+    nibble_state nibbles = state;
+    std::size_t byte_count = 0;
+    std::size_t invalid_count = 0;
+    bool letter_left_over = false;
+    std::size_t index = 0;
+    for (;;) {
+        if (!nibbles.pending)
+            index = decode_groups(piece, index, length, bytes, byte_count);
+        if (index == length)
+            break;
+        char character = piece[index++];
         std::uint8_t value = letter_value(character);
         if (value == INVALID_LETTER) {
             if (character == ' ')
                 continue;
             if (character == '\n') {
                 // A pair never spans a line end: the nibble state restarts.
-                result.letter_left_over = state.pending && !state.pending_invalid;
-                state = nibble_state{};
+                letter_left_over = nibbles.pending && !nibbles.pending_invalid;
+                nibbles = nibble_state{};
                 break;
             }
-            ++result.invalid_count;
+            ++invalid_count;
         }
-        if (state.pending) {
-            bytes[result.byte_count++] = static_cast<std::uint8_t>(state.high + value);
-            state.pending = false;
+        if (nibbles.pending) {
+            bytes[byte_count++] = static_cast<std::uint8_t>(nibbles.high + value);
+            nibbles.pending = false;
         } else {
-            state.high = static_cast<std::uint8_t>(value << 4);
-            state.pending = true;
-            state.pending_invalid = value == INVALID_LETTER;
+            nibbles.high = static_cast<std::uint8_t>(value << 4);
+            nibbles.pending = true;
+            nibbles.pending_invalid = value == INVALID_LETTER;
         }
     }
-    return result;
+    state = nibbles;
+    return {byte_count, invalid_count, letter_left_over};
 }
 
 int run_velk2bin(int argc, char **argv)
@@ -103,20 +159,20 @@ int run_velk2bin(int argc, char **argv)
     }
 
     char line[LINE_BUFFER_SIZE];
-    std::uint8_t bytes[LINE_BUFFER_SIZE / 2 + 1];
     std::size_t length = 0;
     std::size_t last_length = 0;
     nibble_state state;
     bool bad_input = false;
     while (read_input_line(line, sizeof line, &length) != nullptr) {
-        piece_result result = decode_piece(line, length, state, bytes);
+        piece_result result = decode_piece(line, length, state, file.buffer + file.fill);
+        file.fill += result.byte_count;
         for (std::size_t count = 0; count < result.invalid_count; ++count)
             report_bad_piece(line, length);
         if (result.letter_left_over)
             report_bad_piece(line, length);
         bad_input = bad_input || result.invalid_count > 0 || result.letter_left_over;
         last_length = length;
-        if (!put_bytes(file, bytes, result.byte_count) || output_error() != 0)
+        if (!pass_full_buffer(file) || output_error() != 0)
             break;
     }
     bool input_complete = file.error == 0 && output_error() == 0 && input_error() == 0;
