@@ -10,6 +10,7 @@
 # folder afterwards must hold exactly the files of CASE.files/ (absent: none).
 set -u
 tool=$1
+case $tool in */*) tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool") ;; esac
 case=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
