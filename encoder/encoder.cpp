@@ -1,0 +1,196 @@
+#include "encoder.h"
+
+#include "platform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr char TOOL[] = "bin2velk";
+constexpr char USAGE[] = "usage: bin2velk [FILE]\n";
+constexpr char HELP[] =
+    "usage: bin2velk [FILE]\n"
+    "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
+    "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+constexpr int EXIT_USAGE = 1;
+constexpr int EXIT_TOO_LARGE = 2;
+
+// A whole number of lines, so that only the bytes of one unfinished line are
+// ever carried from one read to the next.
+constexpr std::size_t INPUT_BLOCK_SIZE = LINE_BYTES * 16 * 1024;
+constexpr std::size_t LINES_PER_WRITE = 4096;
+
+unsigned char input_block[INPUT_BLOCK_SIZE];
+char output_chunk[LINES_PER_WRITE * LISTING_LINE_MAX];
+
+// Appends the listing lines of line_count * LINE_BYTES bytes, numbered from
+// line_number on, to standard output in large writes.
+void write_lines(const unsigned char *bytes, std::uint64_t line_count, std::uint32_t line_number)
+{
+    while (line_count > 0) {
+        std::size_t chunk_lines = static_cast<std::size_t>(std::min<std::uint64_t>(line_count, LINES_PER_WRITE));
+        char *to = output_chunk;
+        for (std::size_t line = 0; line < chunk_lines; ++line) {
+            char group_text[GROUP_TEXT_LENGTH];
+            encode_groups(bytes, group_text);
+            to += format_listing_line(line_number++, group_text, to);
+            bytes += LINE_BYTES;
+        }
+        write_output(output_chunk, static_cast<std::size_t>(to - output_chunk));
+        line_count -= chunk_lines;
+    }
+}
+
+// Writes the parts as one line to standard error, after standard output.
+void write_message(std::initializer_list<const char *> parts)
+{
+    flush_output();
+    char line[8192];
+    std::size_t length = 0;
+    for (const char *part : parts) {
+        std::size_t part_length = std::min(std::strlen(part), sizeof line - 1 - length);
+        std::memcpy(line + length, part, part_length);
+        length += part_length;
+    }
+    line[length++] = '\n';
+    platform_write(STANDARD_ERROR, line, length);
+}
+
+struct decimal_text {
+    char digits[24];
+};
+
+decimal_text decimal(std::uint64_t value)
+{
+    decimal_text text{};
+    std::to_chars(text.digits, text.digits + sizeof text.digits - 1, value);
+    return text;
+}
+
+int usage_error(const char *what, const char *argument)
+{
+    write_message({TOOL, ": ", what, ": ", argument});
+    platform_write(STANDARD_ERROR, USAGE, sizeof USAGE - 1);
+    return EXIT_USAGE;
+}
+
+} // namespace
+
+void encode_groups(const unsigned char *bytes, char *group_text)
+{
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        std::memcpy(group_text, LETTER_PAIRS[bytes[0]].data(), 2);
+        std::memcpy(group_text + 2, LETTER_PAIRS[bytes[1]].data(), 2);
+        group_text[GROUP_LENGTH] = ' ';
+        group_text += GROUP_LENGTH + 1;
+        bytes += GROUP_LENGTH / 2;
+    }
+}
+
+listing_result write_listing(int descriptor, std::uint32_t first_line_number)
+{
+    listing_result result;
+    std::uint32_t line_number = first_line_number;
+    std::uint64_t lines_left = std::uint64_t{LAST_LINE_NUMBER} + 1 - first_line_number;
+    std::size_t fill = 0;
+    for (;;) {
+        long count = platform_read(descriptor, reinterpret_cast<char *>(input_block) + fill,
+                                   INPUT_BLOCK_SIZE - fill, &result.read_error);
+        if (count < 0)
+            return result;
+        if (count == 0)
+            break;
+        result.byte_count += static_cast<std::uint64_t>(count);
+        fill += static_cast<std::size_t>(count);
+        // Refused before the line number could pass the last one.
+        if (fill > lines_left * LINE_BYTES) {
+            write_lines(input_block, lines_left, line_number);
+            result.too_large = true;
+            return result;
+        }
+        std::size_t line_count = fill / LINE_BYTES;
+        write_lines(input_block, line_count, line_number);
+        line_number += static_cast<std::uint32_t>(line_count);
+        lines_left -= line_count;
+        std::size_t rest = fill % LINE_BYTES;
+        std::memmove(input_block, input_block + line_count * LINE_BYTES, rest);
+        fill = rest;
+        if (output_error() != 0)
+            return result;
+    }
+    if (fill > 0) {
+        result.padding = LINE_BYTES - fill;
+        std::memset(input_block + fill, 0, result.padding);
+        write_lines(input_block, 1, line_number);
+    }
+    return result;
+}
+
+int run_bin2velk(int argc, char **argv)
+{
+    const char *name = nullptr;
+    bool options_ended = false;
+    for (int index = 1; index < argc; ++index) {
+        const char *argument = argv[index];
+        // "-" alone is standard input; after "--" every argument is a name.
+        if (!options_ended && argument[0] == '-' && argument[1] != '\0') {
+            if (std::strcmp(argument, "--") == 0) {
+                options_ended = true;
+                continue;
+            }
+            if (std::strcmp(argument, "--help") == 0) {
+                write_output(HELP, sizeof HELP - 1);
+                return finish_output(TOOL);
+            }
+            if (std::strcmp(argument, "--version") == 0) {
+                constexpr char VERSION_LINE[] = "bin2velk " VELK_VERSION "\n";
+                write_output(VERSION_LINE, sizeof VERSION_LINE - 1);
+                return finish_output(TOOL);
+            }
+            return usage_error("unknown option", argument);
+        }
+        if (name != nullptr)
+            return usage_error("extra operand", argument);
+        name = argument;
+    }
+    if (name != nullptr && std::strcmp(name, "-") == 0)
+        name = nullptr;
+
+    int descriptor = STANDARD_INPUT;
+    if (name != nullptr) {
+        int error = 0;
+        descriptor = platform_open(name, &error);
+        if (descriptor < 0) {
+            report_failure(TOOL, "cannot open", error, name);
+            return EXIT_IO_FAILURE;
+        }
+    }
+    listing_result result = write_listing(descriptor, FIRST_LINE_NUMBER);
+    if (name != nullptr)
+        platform_close(descriptor);
+
+    int status = 0;
+    if (result.read_error != 0) {
+        if (name != nullptr)
+            report_failure(TOOL, "cannot read", result.read_error, name);
+        else
+            report_failure(TOOL, "read error", result.read_error);
+        status = EXIT_IO_FAILURE;
+    } else if (result.too_large) {
+        write_message({TOOL, ": input too large: one listing holds at most ", decimal(LISTING_BYTES_MAX).digits,
+                       " bytes (lines ", decimal(FIRST_LINE_NUMBER).digits, " to ",
+                       decimal(LAST_LINE_NUMBER).digits, ")"});
+        status = EXIT_TOO_LARGE;
+    } else if (result.padding > 0 && flush_output()) {
+        write_message({TOOL, ": last line padded with ", decimal(result.padding).digits,
+                       result.padding == 1 ? " zero byte (input is " : " zero bytes (input is ",
+                       decimal(result.byte_count).digits, result.byte_count == 1 ? " byte)" : " bytes)"});
+    }
+    int finish_status = finish_output(TOOL);
+    return finish_status != 0 ? finish_status : status;
+}

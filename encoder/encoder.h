@@ -1,0 +1,52 @@
+// bin2velk: the bytes of a file as a numbered listing.
+#pragma once
+
+#include "checker.h"
+#include "format.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Each listing line carries twelve bytes: two code letters to a byte.
+inline constexpr std::size_t LINE_BYTES = GROUP_COUNT * GROUP_LENGTH / 2;
+
+// Line numbers are 32-bit signed: the last line a listing can carry.
+inline constexpr std::uint32_t LAST_LINE_NUMBER = 2147483647;
+
+// The most bytes one listing holds, on lines FIRST_LINE_NUMBER to
+// LAST_LINE_NUMBER: 25769791776.
+inline constexpr std::uint64_t LISTING_BYTES_MAX =
+    (std::uint64_t{LAST_LINE_NUMBER} - FIRST_LINE_NUMBER + 1) * LINE_BYTES;
+
+// The two code letters of every byte, high nibble first; built from
+// code_alphabet so that the two can never disagree.
+inline constexpr std::array<std::array<char, 2>, 256> LETTER_PAIRS = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        pairs[byte] = {code_alphabet[byte >> 4], code_alphabet[byte & 15]};
+    return pairs;
+}();
+
+// Writes the group text of LINE_BYTES bytes into group_text: six groups of
+// four code letters, each followed by one space (GROUP_TEXT_LENGTH chars).
+void encode_groups(const unsigned char *bytes, char *group_text);
+
+// How a listing ended.
+struct listing_result {
+    std::uint64_t byte_count = 0; // bytes read
+    std::size_t padding = 0;      // zero bytes added to fill the last line
+    bool too_large = false;       // input went on past LAST_LINE_NUMBER
+    int read_error = 0;           // the error number of a failed read, or 0
+};
+
+// Reads descriptor to its end and appends its listing to standard output,
+// the first line numbered first_line_number (at most LAST_LINE_NUMBER). A
+// last line of fewer than LINE_BYTES bytes is padded with zero bytes. Stops
+// at a failed read (no line for the bytes of an unfinished line then), at a
+// failed write of standard output, and before any byte that would need a
+// line past LAST_LINE_NUMBER.
+listing_result write_listing(int descriptor, std::uint32_t first_line_number);
+
+// The whole program: returns its exit code.
+int run_bin2velk(int argc, char **argv);

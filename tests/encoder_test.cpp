@@ -1,0 +1,184 @@
+#include "encoder.h"
+
+#include "format.h"
+#include "platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int file_holding(const std::string &bytes)
+{
+    char name[] = "/tmp/encoder_test.XXXXXX";
+    int descriptor = mkstemp(name);
+    EXPECT_GE(descriptor, 0);
+    unlink(name);
+    EXPECT_EQ(write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    lseek(descriptor, 0, SEEK_SET);
+    return descriptor;
+}
+
+std::string read_all(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    lseek(descriptor, 0, SEEK_SET);
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    return text;
+}
+
+// Runs write_listing on descriptor with standard output sent to a file, and
+// gives back what it wrote.
+std::string listing_from(int descriptor, std::uint32_t first_line_number, listing_result &result)
+{
+    int captured = file_holding("");
+    int saved_output = dup(STANDARD_OUTPUT);
+    dup2(captured, STANDARD_OUTPUT);
+    result = write_listing(descriptor, first_line_number);
+    EXPECT_TRUE(flush_output());
+    dup2(saved_output, STANDARD_OUTPUT);
+    close(saved_output);
+    std::string listing = read_all(captured);
+    close(captured);
+    return listing;
+}
+
+std::string listing_of(const std::string &bytes, std::uint32_t first_line_number, listing_result &result)
+{
+    int descriptor = file_holding(bytes);
+    std::string listing = listing_from(descriptor, first_line_number, result);
+    close(descriptor);
+    return listing;
+}
+
+const std::string WORKED_EXAMPLE_BYTES = "\x01\x23\x45\x67\x89\xab\xcd\xef\x01\x23\x45\x67";
+const std::string WORKED_EXAMPLE_LINE = "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n";
+
+} // namespace
+
+TEST(LetterPairs, EveryByteAgreesWithTheAlphabet)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::array<char, 2> &pair = LETTER_PAIRS[static_cast<std::size_t>(byte)];
+        EXPECT_EQ(pair[0], code_alphabet[byte / 16]);
+        EXPECT_EQ(pair[1], code_alphabet[byte % 16]);
+        EXPECT_EQ(letter_value(pair[0]) * 16 + letter_value(pair[1]), byte);
+    }
+}
+
+TEST(EncodeGroups, WorkedExampleAndExtremes)
+{
+    char group_text[GROUP_TEXT_LENGTH];
+    encode_groups(reinterpret_cast<const unsigned char *>(WORKED_EXAMPLE_BYTES.data()), group_text);
+    EXPECT_EQ(std::string(group_text, sizeof group_text), "RTYU IDFG HJKC VBNM RTYU IDFG ");
+    const unsigned char mixed[LINE_BYTES] = {0x00, 0xff, 0x4f, 0xa5, 0x12, 0xf4, 0, 0, 0, 0, 0xff, 0xff};
+    encode_groups(mixed, group_text);
+    EXPECT_EQ(std::string(group_text, sizeof group_text), "RRMM IMKD TYMI RRRR RRRR MMMM ");
+}
+
+struct listing_case {
+    const char *name;
+    std::string bytes;
+    std::uint32_t first_line_number;
+    std::string listing;
+    std::size_t padding;
+    bool too_large;
+};
+
+TEST(WriteListing, Table)
+{
+    using namespace std::string_literals;
+    const std::string zeros(12, '\0');
+    const std::vector<listing_case> cases = {
+        {"empty input", "", FIRST_LINE_NUMBER, "", 0, false},
+        {"one whole line", WORKED_EXAMPLE_BYTES, FIRST_LINE_NUMBER, WORKED_EXAMPLE_LINE, 0, false},
+        {"one byte into the second line", WORKED_EXAMPLE_BYTES + "\x89", FIRST_LINE_NUMBER,
+         WORKED_EXAMPLE_LINE + "1001 HJRR RRRR RRRR RRRR RRRR RRRR 32895\n", 11, false},
+        {"one byte", "\x89", FIRST_LINE_NUMBER - 1, "999 HJRR RRRR RRRR RRRR RRRR RRRR 32893\n", 11, false},
+        {"eleven bytes", zeros.substr(0, 11), FIRST_LINE_NUMBER, "1000 RRRR RRRR RRRR RRRR RRRR RRRR 32920\n", 1,
+         false},
+        {"zero bytes are data", zeros + zeros, FIRST_LINE_NUMBER,
+         "1000 RRRR RRRR RRRR RRRR RRRR RRRR 32920\n1001 RRRR RRRR RRRR RRRR RRRR RRRR 32921\n", 0, false},
+        {"the last two lines, full", WORKED_EXAMPLE_BYTES + "\0\1\2\3\4\5\6\7\x8\x9\xa\xb"s, LAST_LINE_NUMBER - 1,
+         "2147483646 RTYU IDFG HJKC VBNM RTYU IDFG 2147513384\n"
+         "2147483647 RRRT RYRU RIRD RFRG RHRJ RKRC 2147513898\n",
+         0, false},
+        {"the last line padded", "\xff", LAST_LINE_NUMBER, "2147483647 MMRR RRRR RRRR RRRR RRRR RRRR 2147515552\n",
+         11, false},
+        {"one byte past the last line", WORKED_EXAMPLE_BYTES + "\0\1\2\3\4\5\6\7\x8\x9\xa\xb\xff"s,
+         LAST_LINE_NUMBER - 1,
+         "2147483646 RTYU IDFG HJKC VBNM RTYU IDFG 2147513384\n"
+         "2147483647 RRRT RYRU RIRD RFRG RHRJ RKRC 2147513898\n",
+         0, true},
+        {"a whole line past the last line", zeros + zeros, LAST_LINE_NUMBER,
+         "2147483647 RRRR RRRR RRRR RRRR RRRR RRRR 2147515567\n", 0, true},
+    };
+    for (const listing_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        listing_result result;
+        EXPECT_EQ(listing_of(test.bytes, test.first_line_number, result), test.listing);
+        EXPECT_EQ(result.padding, test.padding);
+        EXPECT_EQ(result.too_large, test.too_large);
+        EXPECT_EQ(result.read_error, 0);
+        EXPECT_EQ(result.byte_count, test.bytes.size());
+    }
+}
+
+TEST(WriteListing, LimitIsTheLastLineNumber)
+{
+    EXPECT_EQ(LISTING_BYTES_MAX, 25769791776u);
+    EXPECT_EQ(LISTING_BYTES_MAX / LINE_BYTES, LAST_LINE_NUMBER - FIRST_LINE_NUMBER + 1);
+}
+
+// Reads of every size, as a pipe gives them, must give the listing of one
+// read: the bytes of an unfinished line wait for the next read.
+TEST(WriteListing, SameListingFromAPipeInSmallPieces)
+{
+    std::string bytes;
+    for (int index = 0; index < 100000; ++index)
+        bytes += static_cast<char>(index * 7 + index / 256);
+    listing_result whole_result;
+    const std::string expected = listing_of(bytes, FIRST_LINE_NUMBER, whole_result);
+    for (std::size_t piece_size : {1, 5, 13, 4096}) {
+        SCOPED_TRACE(piece_size);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            for (std::size_t offset = 0; offset < bytes.size(); offset += piece_size) {
+                std::size_t count = std::min(piece_size, bytes.size() - offset);
+                if (write(ends[1], bytes.data() + offset, count) != static_cast<ssize_t>(count)) {
+                    ADD_FAILURE() << "write to the pipe failed";
+                    break;
+                }
+            }
+            close(ends[1]);
+        });
+        listing_result result;
+        EXPECT_EQ(listing_from(ends[0], FIRST_LINE_NUMBER, result), expected);
+        writer.join();
+        close(ends[0]);
+        EXPECT_EQ(result.byte_count, bytes.size());
+        EXPECT_EQ(result.padding, whole_result.padding);
+    }
+}
+
+TEST(WriteListing, ReadErrorWritesNoUnfinishedLine)
+{
+    int descriptor = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(descriptor, 0);
+    listing_result result;
+    EXPECT_EQ(listing_from(descriptor, FIRST_LINE_NUMBER, result), "");
+    EXPECT_EQ(result.read_error, EISDIR);
+    EXPECT_EQ(result.padding, 0u);
+    close(descriptor);
+}
