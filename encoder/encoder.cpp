@@ -65,6 +65,7 @@ struct decimal_text {
     char digits[24];
 };
 
+// The decimal digits of value, ended by a NUL.
 decimal_text decimal(std::uint64_t value)
 {
     decimal_text text{};
@@ -72,6 +73,8 @@ decimal_text decimal(std::uint64_t value)
     return text;
 }
 
+// Reports a wrong argument and the usage line on standard error; returns
+// EXIT_USAGE.
 int usage_error(const char *what, const char *argument)
 {
     write_message({TOOL, ": ", what, ": ", argument});
