@@ -46,21 +46,6 @@ void write_lines(const unsigned char *bytes, std::uint64_t line_count, std::uint
     }
 }
 
-// Writes the parts as one line to standard error, after standard output.
-void write_message(std::initializer_list<const char *> parts)
-{
-    flush_output();
-    char line[8192];
-    std::size_t length = 0;
-    for (const char *part : parts) {
-        std::size_t part_length = std::min(std::strlen(part), sizeof line - 1 - length);
-        std::memcpy(line + length, part, part_length);
-        length += part_length;
-    }
-    line[length++] = '\n';
-    platform_write(STANDARD_ERROR, line, length);
-}
-
 struct decimal_text {
     char digits[24];
 };
@@ -77,7 +62,7 @@ decimal_text decimal(std::uint64_t value)
 // EXIT_USAGE.
 int usage_error(const char *what, const char *argument)
 {
-    write_message({TOOL, ": ", what, ": ", argument});
+    report_line({TOOL, ": ", what, ": ", argument});
     platform_write(STANDARD_ERROR, USAGE, sizeof USAGE - 1);
     return EXIT_USAGE;
 }
@@ -185,12 +170,12 @@ int run_bin2velk(int argc, char **argv)
             report_failure(TOOL, "read error", result.read_error);
         status = EXIT_IO_FAILURE;
     } else if (result.too_large) {
-        write_message({TOOL, ": input too large: one listing holds at most ", decimal(LISTING_BYTES_MAX).digits,
+        report_line({TOOL, ": input too large: one listing holds at most ", decimal(LISTING_BYTES_MAX).digits,
                        " bytes (lines ", decimal(FIRST_LINE_NUMBER).digits, " to ",
                        decimal(LAST_LINE_NUMBER).digits, ")"});
         status = EXIT_TOO_LARGE;
     } else if (result.padding > 0 && flush_output()) {
-        write_message({TOOL, ": last line padded with ", decimal(result.padding).digits,
+        report_line({TOOL, ": last line padded with ", decimal(result.padding).digits,
                        result.padding == 1 ? " zero byte (input is " : " zero bytes (input is ",
                        decimal(result.byte_count).digits, result.byte_count == 1 ? " byte)" : " bytes)"});
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // The 16 code letters in nibble order: the letter at position n stands for n.
 inline constexpr char code_alphabet[] = "RTYUIDFGHJKCVBNM";
@@ -62,6 +63,10 @@ bool flush_output();
 
 // The error number of the first failed write of standard output, 0 if none.
 int output_error();
+
+// Writes the parts, joined, as one line to standard error, after writing out
+// standard output. A line is cut at 8 KiB.
+void report_line(std::initializer_list<const char *> parts);
 
 // Writes "tool: what: reason", or "tool: what name: reason" when a name is
 // given, as one line to standard error, after writing out standard output.

@@ -45,19 +45,23 @@ int output_error()
     return output.error;
 }
 
-void report_failure(const char *tool, const char *what, int error, const char *name)
+void report_line(std::initializer_list<const char *> parts)
 {
     flush_output();
-    const char *reason = platform_error_text(error);
     char line[8192];
     std::size_t length = 0;
-    for (const char *part : {tool, ": ", what, name ? " " : "", name ? name : "", ": ", reason}) {
+    for (const char *part : parts) {
         std::size_t part_length = std::min(std::strlen(part), sizeof line - 1 - length);
         std::memcpy(line + length, part, part_length);
         length += part_length;
     }
     line[length++] = '\n';
     platform_write(STANDARD_ERROR, line, length);
+}
+
+void report_failure(const char *tool, const char *what, int error, const char *name)
+{
+    report_line({tool, ": ", what, name ? " " : "", name ? name : "", ": ", platform_error_text(error)});
 }
 
 int finish_output(const char *tool)
