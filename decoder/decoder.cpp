@@ -64,12 +64,11 @@ constexpr std::uint16_t INVALID_PAIR = 0x100;
 // letters: one lookup per byte in the common case.
 constexpr std::array<std::uint16_t, 65536> PAIR_VALUES = [] {
     std::array<std::uint16_t, 65536> values{};
-    for (std::size_t pair = 0; pair < values.size(); ++pair) {
-        std::uint8_t high = LETTER_VALUES[pair >> 8];
-        std::uint8_t low = LETTER_VALUES[pair & 0xFF];
-        values[pair] = high == INVALID_LETTER || low == INVALID_LETTER ? INVALID_PAIR
-                                                                       : static_cast<std::uint16_t>(high << 4 | low);
-    }
+    values.fill(INVALID_PAIR);
+    for (std::size_t high = 0; high < 16; ++high)
+        for (std::size_t low = 0; low < 16; ++low)
+            values[static_cast<unsigned char>(code_alphabet[high]) << 8 |
+                   static_cast<unsigned char>(code_alphabet[low])] = static_cast<std::uint16_t>(high << 4 | low);
     return values;
 }();
 
