@@ -1,0 +1,156 @@
+#include "repair.h"
+
+#include "format.h"
+
+#include <cstring>
+
+namespace {
+
+// The line as velkcheck reads it, so that every line it takes for good is
+// good here too (text behind the checksum included).
+bool checks_strictly(const char *line, std::uint32_t number, char *letters)
+{
+    char group_text[LINE_BUFFER_SIZE];
+    const char *number_end = nullptr;
+    if (parse_decimal(line, &number_end) != number || check_listing_line(number, number_end, group_text) != 0)
+        return false;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+        std::memcpy(letters + group * GROUP_LENGTH, group_text + group * (GROUP_LENGTH + 1), GROUP_LENGTH);
+    return true;
+}
+
+kept_line *find_kept(listing_state &state, std::uint32_t number)
+{
+    kept_line &kept = state.kept[number % KEPT_LINES];
+    return kept.used && kept.number == number ? &kept : nullptr;
+}
+
+void keep(listing_state &state, std::uint32_t number, const char *letters)
+{
+    kept_line &kept = state.kept[number % KEPT_LINES];
+    kept.used = true;
+    kept.number = number;
+    kept.resolved = letters != nullptr;
+    if (letters != nullptr)
+        std::memcpy(kept.letters, letters, LETTER_COUNT);
+}
+
+void settle_good(listing_state &state, line_verdict &verdict, std::uint32_t number)
+{
+    verdict.outcome = line_outcome::good;
+    verdict.number = number;
+    keep(state, number, verdict.letters);
+    state.count = number;
+}
+
+// The line is judged as line number by its repairs: one is a fix.
+void settle_repairs(listing_state &state, line_verdict &verdict, std::uint32_t number)
+{
+    verdict.number = number;
+    state.count = number;
+    if (verdict.repairs.count == 1) {
+        verdict.outcome = line_outcome::fixed;
+        std::memcpy(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT);
+        keep(state, number, verdict.letters);
+        return;
+    }
+    verdict.outcome = verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous;
+    keep(state, number, nullptr);
+}
+
+void mark_missing(line_verdict &verdict, std::uint32_t first, std::uint32_t next)
+{
+    verdict.missing_first = first;
+    verdict.missing_count = next - first;
+}
+
+// A line that checks as the earlier line number.
+void judge_line_behind(listing_state &state, line_verdict &verdict, std::uint32_t number)
+{
+    kept_line *kept = find_kept(state, number);
+    if (kept != nullptr && kept->resolved && std::memcmp(kept->letters, verdict.letters, LETTER_COUNT) == 0) {
+        verdict.outcome = line_outcome::typed_twice;
+        verdict.number = number;
+        return;
+    }
+    // Right after a bad line of its number it is that line typed again.
+    if (kept != nullptr && !kept->resolved && number == state.count) {
+        verdict.outcome = line_outcome::good;
+        verdict.number = number;
+        keep(state, number, verdict.letters);
+        return;
+    }
+    // An extra line: the count stays for the line that follows it.
+    verdict.outcome = line_outcome::unrepaired;
+    verdict.number = state.count + 1;
+}
+
+// A bad line whose own number is behind the count and, repaired, equals
+// that earlier line.
+bool repeats_kept_line(listing_state &state, const typed_line &typed, std::uint32_t number, line_verdict &verdict)
+{
+    kept_line *kept = find_kept(state, number);
+    if (kept == nullptr || !kept->resolved)
+        return false;
+    find_repairs(typed, number, verdict.repairs);
+    for (std::size_t index = 0; index < verdict.repairs.count; ++index) {
+        if (std::memcmp(verdict.repairs.items[index].letters, kept->letters, LETTER_COUNT) == 0) {
+            verdict.outcome = line_outcome::typed_twice;
+            verdict.number = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void judge_line(listing_state &state, const char *line, std::size_t length, line_verdict &verdict)
+{
+    verdict.outcome = line_outcome::blank;
+    verdict.missing_count = 0;
+    verdict.repairs.count = 0;
+    typed_line typed;
+    if (!read_typed_line(line, length, typed))
+        return;
+    ++state.lines_judged;
+    std::uint32_t expected = state.count + 1;
+    verdict.number = expected;
+    if (checks_strictly(line, expected, verdict.letters) || typed_line_checks(typed, expected, verdict.letters)) {
+        settle_good(state, verdict, expected);
+        return;
+    }
+
+    std::uint32_t own = 0;
+    if (exact_number(typed.number, typed.number_length, &own) && own != expected &&
+        typed_line_checks(typed, own, verdict.letters)) {
+        if (own > expected) {
+            mark_missing(verdict, expected, own);
+            settle_good(state, verdict, own);
+        } else {
+            judge_line_behind(state, verdict, own);
+        }
+        return;
+    }
+
+    find_repairs(typed, expected, verdict.repairs);
+    if (verdict.repairs.count > 0) {
+        settle_repairs(state, verdict, expected);
+        return;
+    }
+    std::uint32_t read_as = 0;
+    if (lookalike_number(typed.number, typed.number_length, &read_as)) {
+        if (read_as > expected && read_as - expected <= GAP_WINDOW) {
+            find_repairs(typed, read_as, verdict.repairs);
+            if (verdict.repairs.count > 0) {
+                mark_missing(verdict, expected, read_as);
+                settle_repairs(state, verdict, read_as);
+                return;
+            }
+        } else if (read_as < expected && repeats_kept_line(state, typed, read_as, verdict)) {
+            return;
+        }
+    }
+    verdict.repairs.count = 0;
+    settle_repairs(state, verdict, expected);
+}

@@ -1,0 +1,6 @@
+#include "repair.h"
+
+int main(int argc, char **argv)
+{
+    return run_velkfix(argc, argv);
+}

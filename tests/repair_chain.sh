@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The repair chain: velkfix mends a typed listing with typos and a line typed
+# twice, the repaired listing passes velkcheck without a mark, and velk2bin
+# turns it into the original file.
+#
+#   repair_chain.sh BIN_DIR TYPED_LISTING ORIGINAL_FILE
+set -u
+bin=$1
+typed=$2
+original=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+"$bin/velkfix" -o "$work/fixed.txt" "$typed" >"$work/report" || { echo "velkfix failed:"; cat "$work/report"; status=1; }
+"$bin/velkcheck" <"$work/fixed.txt" >"$work/code" || status=1
+if grep '^>' "$work/code"; then
+    echo "the repaired listing still has bad lines"
+    status=1
+fi
+"$bin/velk2bin" "$work/out.bin" <"$work/code" || { echo "velk2bin failed"; status=1; }
+cmp "$work/out.bin" "$original" || status=1
+exit $status

@@ -1,0 +1,329 @@
+#include "repair.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The first line of the worked example and its letters.
+const std::string LINE_1000 = "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n";
+const std::string LETTERS_1000 = "RTYUIDFGHJKCVBNMRTYUIDFG";
+
+std::string canonical_line(std::uint32_t number, const std::string &letters)
+{
+    std::string group_text;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+        group_text += letters.substr(group * GROUP_LENGTH, GROUP_LENGTH) + " ";
+    char line[LISTING_LINE_MAX];
+    return std::string(line, format_listing_line(number, group_text.c_str(), line));
+}
+
+struct reading_case {
+    const char *name;
+    std::string line;
+    bool read;
+    std::string number;
+    std::string middle;
+    std::string checksum;
+    bool has_odd_run;
+};
+
+TEST(ReadTypedLine, Table)
+{
+    const std::vector<reading_case> cases = {
+        {"canonical", LINE_1000, true, "1000", LETTERS_1000, "30738", false},
+        {"number glued to the first group", "1000RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", true, "1000", LETTERS_1000,
+         "30738", false},
+        {"checksum glued to the last group", "1000 RTYU IDFG HJKC VBNM RTYU IDFG30738", true, "1000", LETTERS_1000,
+         "30738", false},
+        {"TAB, extra and missing spaces", "  1000\tRTYU IDFGHJKC  VBNM\t\tRTYU IDFG 30738 \n", true, "1000",
+         LETTERS_1000, "30738", false},
+        {"OCR letter in the number", "1O00 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", true, "1O00", LETTERS_1000,
+         "30738", false},
+        {"OCR letter in the checksum", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3O738\n", true, "1000", LETTERS_1000,
+         "3O738", false},
+        {"code letters that look like digits glued to the number", "1000IDBI FGHJ\n", true, "1000", "IDBIFGHJ", "",
+         false},
+        {"a sign before the glued checksum", "1000 RTYU IDFG HJKC VBNM RTYU IDFG+30738", true, "1000", LETTERS_1000,
+         "+30738", false},
+        {"group of three", "1000 RTY IDFG HJKC VBNM RTYU IDFG 30738\n", true, "1000", "RTYIDFGHJKCVBNMRTYUIDFG",
+         "30738", true},
+        {"group of five glued to the next", "1000 RTYU IDDFGHJKC VBNM RTYU IDFG 30738\n", true, "1000",
+         "RTYUIDDFGHJKCVBNMRTYUIDFG", "30738", true},
+        {"two runs of odd length", "1000 RT U IDFG HJKC VBNM RTYU IDFG 30738\n", true, "1000",
+         "RTUIDFGHJKCVBNMRTYUIDFG", "30738", false},
+        {"no checksum", "1000 RTYU IDFG HJKC VBNM RTYU IDFG\n", true, "1000", LETTERS_1000, "", false},
+        {"no number", "RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", true, "", LETTERS_1000, "30738", false},
+        {"only a number", "1000\n", true, "1000", "", "", false},
+        {"blank", " \t \n", false, "", "", "", false},
+        {"empty", "", false, "", "", "", false},
+    };
+    for (const reading_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        typed_line typed;
+        ASSERT_EQ(read_typed_line(test.line.c_str(), test.line.size(), typed), test.read);
+        if (!test.read)
+            continue;
+        EXPECT_EQ(std::string(typed.number, typed.number_length), test.number);
+        EXPECT_EQ(std::string(typed.middle, typed.middle_length), test.middle);
+        EXPECT_EQ(typed.checksum == nullptr ? "" : std::string(typed.checksum, typed.checksum_length), test.checksum);
+        EXPECT_EQ(typed.has_odd_run, test.has_odd_run);
+    }
+}
+
+struct repair_case {
+    const char *name;
+    std::string line;
+    std::vector<std::string> changes; // most likely first
+};
+
+// Each line is the worked example's line 1000 with errors put in; the
+// explanations were worked out by hand from the checksum weights.
+TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
+{
+    const std::vector<repair_case> cases = {
+        {"no code letter pins the place", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 1 letter 3 "A" -> "Y")"}},
+        {"a digit OCR read for a letter", "1000 RTYU IDFG HJKC VBNM RTYU I0FG 30738\n",
+         {R"(group 6 letter 2 "0" -> "D")"}},
+        {"a byte outside ASCII is escaped", "1000 RTYU IDFG HJKC VBNM RTYU IDF\xC7 30738\n",
+         {R"(group 6 letter 4 "\xC7" -> "G")"}},
+        {"a quote is escaped", "1000 RTYU IDFG HJKC VBNM RTYU IDF\" 30738\n", {R"(group 6 letter 4 "\"" -> "G")"}},
+        {"one letter in lower case", "1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n", {R"(group 1 letter 3 "y" -> "Y")"}},
+        {"a group in lower case", "1000 rtyu IDFG HJKC VBNM RTYU IDFG 30738\n", {R"(group 1 "rtyu" -> "RTYU")"}},
+        {"two groups in lower case", "1000 rtyu iDfg HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 1 "rtyu" -> "RTYU", group 2 "iDfg" -> "IDFG")"}},
+        {"letter typed twice", "1000 RTYU IDFG HJKC VBNM RTYU IDDFG 30738\n", {R"(group 6 "IDDFG" -> "IDFG")"}},
+        {"letter left out, two places fit", "1000 RTY IDFG HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 1 "RTY" -> "URTY")", R"(group 1 "RTY" -> "RTYU")"}},
+        {"wrong line number", "1050 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", {"line number 1050 -> 1000"}},
+        {"OCR letter in the line number", "1O00 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", {"line number 1O00 -> 1000"}},
+        {"no line number", "RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", {"line number none -> 1000"}},
+        {"checksum digits swapped, nothing else fits", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30783\n",
+         {"checksum 30783 -> 30738"}},
+        {"OCR letter in the checksum", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3O738\n", {"checksum 3O738 -> 30738"}},
+        {"checksum digit left out", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3073\n", {"checksum 3073 -> 30738"}},
+        // Off by one: the 9 for an 8 is a neighbouring key, and N, M swapped
+        // weigh one more as well.
+        {"checksum digit wrong or letters swapped", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30739\n",
+         {"checksum 30739 -> 30738", R"(group 4 "VBNM" -> "VBMN")"}},
+        // R and T swapped weigh two less: so do a T for a V at weight 1 and
+        // a checksum 6 read as 8, which OCR confuses and so ranks first.
+        {"letters swapped, three explanations", "1000 TRYU IDFG HJKC VBNM RTYU IDFG 30738\n",
+         {"checksum 30738 -> 30736", R"(group 1 letter 1 "T" -> "V")", R"(group 1 "TRYU" -> "RTYU")"}},
+        {"two letters no code letters", "1000 RTAU IDFG HJKC VBNM RTYU IDFA 30738\n", {}},
+        {"no code letter and a wrong checksum", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30739\n", {}},
+        {"lower case and a wrong checksum", "1000 rtyu IDFG HJKC VBNM RTYU IDFG 30739\n", {}},
+        {"wrong number and a wrong letter", "1050 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n", {}},
+        {"two groups of odd length", "1000 RT U IDFG HJKC VBNM RTYU IDFG 30738\n", {}},
+        {"no checksum", "1000 RTYU IDFG HJKC VBNM RTYU IDFG\n", {}},
+    };
+    for (const repair_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        typed_line typed;
+        ASSERT_TRUE(read_typed_line(test.line.c_str(), test.line.size(), typed));
+        static repair_list list;
+        find_repairs(typed, 1000, list);
+        std::vector<std::string> changes;
+        for (std::size_t index = 0; index < list.count; ++index)
+            changes.push_back(list.items[index].change);
+        EXPECT_EQ(changes, test.changes);
+    }
+}
+
+// One random single error of a class in a random line.
+using injector = std::string (*)(std::string line, std::mt19937 &random);
+
+std::size_t letter_offset(std::size_t place)
+{
+    return 5 + place / GROUP_LENGTH * (GROUP_LENGTH + 1) + place % GROUP_LENGTH;
+}
+
+std::size_t random_below(std::mt19937 &random, std::size_t count)
+{
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+}
+
+std::string wrong_code_letter(std::string line, std::mt19937 &random)
+{
+    std::size_t offset = letter_offset(random_below(random, LETTER_COUNT));
+    char typed = line[offset];
+    while (typed == line[offset])
+        typed = code_alphabet[random_below(random, 16)];
+    line[offset] = typed;
+    return line;
+}
+
+std::string no_code_letter(std::string line, std::mt19937 &random)
+{
+    line[letter_offset(random_below(random, LETTER_COUNT))] = "AEOSXZ0158!?*abc"[random_below(random, 16)];
+    return line;
+}
+
+std::string swapped(std::string line, std::mt19937 &random)
+{
+    for (;;) {
+        std::size_t offset = letter_offset(random_below(random, GROUP_COUNT) * GROUP_LENGTH + random_below(random, 3));
+        if (line[offset] != line[offset + 1]) {
+            std::swap(line[offset], line[offset + 1]);
+            return line;
+        }
+    }
+}
+
+std::string left_out(std::string line, std::mt19937 &random)
+{
+    return line.erase(letter_offset(random_below(random, LETTER_COUNT)), 1);
+}
+
+std::string doubled(std::string line, std::mt19937 &random)
+{
+    std::size_t offset = letter_offset(random_below(random, LETTER_COUNT));
+    return line.insert(offset, 1, line[offset]);
+}
+
+std::string wrong_checksum_digit(std::string line, std::mt19937 &random)
+{
+    std::size_t offset = line.rfind(' ') + 1 + random_below(random, line.size() - 2 - line.rfind(' '));
+    char digit = line[offset];
+    while (digit == line[offset])
+        digit = "0123456789"[random_below(random, 10)];
+    line[offset] = digit;
+    return line;
+}
+
+// The search is complete: for every single error the right line is among the
+// repairs, and a repair that stands alone is the right one.
+TEST(FindRepairs, TheRightRepairIsAlwaysReported)
+{
+    const std::vector<std::pair<const char *, injector>> classes = {
+        {"wrong code letter", wrong_code_letter}, {"no code letter", no_code_letter}, {"swapped", swapped},
+        {"left out", left_out},                   {"doubled", doubled},               {"checksum", wrong_checksum_digit},
+    };
+    std::mt19937 random(5);
+    static repair_list list;
+    for (const auto &[name, inject] : classes) {
+        SCOPED_TRACE(name);
+        for (int trial = 0; trial < 500; ++trial) {
+            std::string letters;
+            for (std::size_t place = 0; place < LETTER_COUNT; ++place)
+                letters += code_alphabet[random_below(random, 16)];
+            std::string typed_text = inject(canonical_line(1000 + trial, letters), random);
+            SCOPED_TRACE(typed_text);
+            typed_line typed;
+            ASSERT_TRUE(read_typed_line(typed_text.c_str(), typed_text.size(), typed));
+            find_repairs(typed, 1000 + trial, list);
+            bool found = false;
+            for (std::size_t index = 0; index < list.count; ++index)
+                found = found || std::string(list.items[index].letters, LETTER_COUNT) == letters;
+            EXPECT_TRUE(found);
+        }
+    }
+}
+
+struct expected_verdict {
+    line_outcome outcome;
+    std::uint32_t number;
+    std::uint32_t missing_first = 0;
+    std::uint32_t missing_count = 0;
+};
+
+struct listing_case {
+    const char *name;
+    std::vector<std::string> lines;
+    std::vector<expected_verdict> verdicts;
+    std::uint32_t count_after;
+};
+
+// Lines of a listing from 1000 on, with errors put in by hand below.
+std::string line_of(std::uint32_t number)
+{
+    static const char *const LETTERS[] = {"RTYUIDFGHJKCVBNMRTYUIDFG", "HJKCVBNMRTYUIDFGHJKCVBNM",
+                                          "MNBVCKJHGFDIUYTRMNBVCKJH", "RRRRTTTTYYYYUUUUIIIIDDDD"};
+    return canonical_line(number, LETTERS[number % 4]);
+}
+
+std::string with(std::string line, std::size_t offset, char character)
+{
+    line[offset] = character;
+    return line;
+}
+
+TEST(JudgeLine, FollowsTheCount)
+{
+    using enum line_outcome;
+    const std::string typo_1003 = with(line_of(1003), 6, 'A');
+    const std::string typo_1002 = with(line_of(1002), 6, 'A');
+    const std::vector<listing_case> cases = {
+        {"good lines", {line_of(1000), line_of(1001)}, {{good, 1000}, {good, 1001}}, 1001},
+        {"loose form is good", {"1000\tRTYU IDFGHJKC VBNM  RTYU IDFG30738\n"}, {{good, 1000}}, 1000},
+        {"text behind the checksum, as velkcheck allows", {"1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738 ok\n"},
+         {{good, 1000}}, 1000},
+        {"a blank line is passed over", {line_of(1000), "\n", line_of(1001)}, {{good, 1000}, {blank, 0}, {good, 1001}},
+         1001},
+        {"one line missing",
+         {line_of(1000), line_of(1002), line_of(1003)},
+         {{good, 1000}, {good, 1002, 1001, 1}, {good, 1003}},
+         1003},
+        {"three lines missing", {line_of(1000), line_of(1004)}, {{good, 1000}, {good, 1004, 1001, 3}}, 1004},
+        {"missing line, then a typo in the next", {line_of(1000), line_of(1001), typo_1003, line_of(1004)},
+         {{good, 1000}, {good, 1001}, {fixed, 1003, 1002, 1}, {good, 1004}}, 1004},
+        {"missing line, then an OCR number",
+         {line_of(1000), with(line_of(1002), 2, 'O')},
+         {{good, 1000}, {fixed, 1002, 1001, 1}},
+         1002},
+        {"typed twice", {line_of(1000), line_of(1001), line_of(1001), line_of(1002)},
+         {{good, 1000}, {good, 1001}, {typed_twice, 1001}, {good, 1002}}, 1002},
+        {"typed twice, the copy with a typo", {line_of(1000), line_of(1001), line_of(1002), typo_1002, line_of(1003)},
+         {{good, 1000}, {good, 1001}, {good, 1002}, {typed_twice, 1002}, {good, 1003}}, 1003},
+        {"an earlier line typed again", {line_of(1000), line_of(1001), line_of(1002), line_of(1000), line_of(1003)},
+         {{good, 1000}, {good, 1001}, {good, 1002}, {typed_twice, 1000}, {good, 1003}}, 1003},
+        {"a line that checks but differs from its earlier one",
+         {line_of(1000), line_of(1001), canonical_line(1000, "MMMMMMMMMMMMMMMMMMMMMMMM"), line_of(1002)},
+         {{good, 1000}, {good, 1001}, {unrepaired, 1002}, {good, 1002}},
+         1002},
+        {"a junk line, then the line typed properly", {"Listing of message.txt\n", line_of(1000), line_of(1001)},
+         {{unrepaired, 1000}, {good, 1000}, {good, 1001}}, 1001},
+        {"wrong line number, not a gap", {line_of(1000), with(line_of(1001), 3, '5'), line_of(1002)},
+         {{good, 1000}, {fixed, 1001}, {good, 1002}}, 1002},
+        {"an unrepaired line takes the expected number",
+         {line_of(1000), with(with(line_of(1001), 6, 'A'), 7, 'A'), line_of(1002)},
+         {{good, 1000}, {unrepaired, 1001}, {good, 1002}},
+         1002},
+    };
+    static line_verdict verdict;
+    for (const listing_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_EQ(test.lines.size(), test.verdicts.size());
+        listing_state state;
+        for (std::size_t index = 0; index < test.lines.size(); ++index) {
+            SCOPED_TRACE(test.lines[index]);
+            const expected_verdict &expected = test.verdicts[index];
+            judge_line(state, test.lines[index].c_str(), test.lines[index].size(), verdict);
+            EXPECT_EQ(verdict.outcome, expected.outcome);
+            if (expected.outcome != blank) {
+                EXPECT_EQ(verdict.number, expected.number);
+            }
+            EXPECT_EQ(verdict.missing_count, expected.missing_count);
+            if (expected.missing_count > 0) {
+                EXPECT_EQ(verdict.missing_first, expected.missing_first);
+            }
+        }
+        EXPECT_EQ(state.count, test.count_after);
+    }
+}
+
+TEST(JudgeLine, AFixedLineCarriesTheRepairedLetters)
+{
+    static line_verdict verdict;
+    listing_state state;
+    const std::string typed = "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n";
+    judge_line(state, typed.c_str(), typed.size(), verdict);
+    ASSERT_EQ(verdict.outcome, line_outcome::fixed);
+    EXPECT_EQ(std::string(verdict.letters, LETTER_COUNT), LETTERS_1000);
+}
+
+} // namespace
