@@ -25,14 +25,36 @@ kept_line *find_kept(listing_state &state, std::uint32_t number)
     return kept.used && kept.number == number ? &kept : nullptr;
 }
 
+// What a bad line held in the groups' place and its checksum, for telling
+// a second copy of it; 0 when it is too long to keep.
+std::size_t typed_text(const typed_line &typed, char *text)
+{
+    std::size_t length = typed.middle_length + 1 + typed.checksum_length;
+    if (length > KEPT_TEXT_MAX)
+        return 0;
+    std::memcpy(text, typed.middle, typed.middle_length);
+    text[typed.middle_length] = ' ';
+    if (typed.checksum_length > 0)
+        std::memcpy(text + typed.middle_length + 1, typed.checksum, typed.checksum_length);
+    return length;
+}
+
 void keep(listing_state &state, std::uint32_t number, const char *letters)
 {
     kept_line &kept = state.kept[number % KEPT_LINES];
     kept.used = true;
     kept.number = number;
-    kept.resolved = letters != nullptr;
-    if (letters != nullptr)
-        std::memcpy(kept.letters, letters, LETTER_COUNT);
+    kept.resolved = true;
+    std::memcpy(kept.letters, letters, LETTER_COUNT);
+}
+
+void keep_unresolved(listing_state &state, std::uint32_t number, const typed_line &typed)
+{
+    kept_line &kept = state.kept[number % KEPT_LINES];
+    kept.used = true;
+    kept.number = number;
+    kept.resolved = false;
+    kept.typed_length = typed_text(typed, kept.typed);
 }
 
 void settle_good(listing_state &state, line_verdict &verdict, std::uint32_t number)
@@ -44,7 +66,7 @@ void settle_good(listing_state &state, line_verdict &verdict, std::uint32_t numb
 }
 
 // The line is judged as line number by its repairs: one is a fix.
-void settle_repairs(listing_state &state, line_verdict &verdict, std::uint32_t number)
+void settle_repairs(listing_state &state, line_verdict &verdict, std::uint32_t number, const typed_line &typed)
 {
     verdict.number = number;
     state.count = number;
@@ -55,7 +77,7 @@ void settle_repairs(listing_state &state, line_verdict &verdict, std::uint32_t n
         return;
     }
     verdict.outcome = verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous;
-    keep(state, number, nullptr);
+    keep_unresolved(state, number, typed);
 }
 
 void mark_missing(line_verdict &verdict, std::uint32_t first, std::uint32_t next)
@@ -85,22 +107,28 @@ void judge_line_behind(listing_state &state, line_verdict &verdict, std::uint32_
     verdict.number = state.count + 1;
 }
 
-// A bad line whose own number is behind the count and, repaired, equals
-// that earlier line.
+// A bad line whose own number is behind the count and that, repaired,
+// equals that earlier good line, or equals that earlier bad line as typed.
 bool repeats_kept_line(listing_state &state, const typed_line &typed, std::uint32_t number, line_verdict &verdict)
 {
     kept_line *kept = find_kept(state, number);
-    if (kept == nullptr || !kept->resolved)
+    if (kept == nullptr)
         return false;
-    find_repairs(typed, number, verdict.repairs);
-    for (std::size_t index = 0; index < verdict.repairs.count; ++index) {
-        if (std::memcmp(verdict.repairs.items[index].letters, kept->letters, LETTER_COUNT) == 0) {
-            verdict.outcome = line_outcome::typed_twice;
-            verdict.number = number;
-            return true;
-        }
+    bool repeats = false;
+    if (kept->resolved) {
+        find_repairs(typed, number, verdict.repairs);
+        for (std::size_t index = 0; index < verdict.repairs.count; ++index)
+            repeats = repeats || std::memcmp(verdict.repairs.items[index].letters, kept->letters, LETTER_COUNT) == 0;
+    } else {
+        char text[KEPT_TEXT_MAX];
+        std::size_t length = typed_text(typed, text);
+        repeats = length > 0 && length == kept->typed_length && std::memcmp(text, kept->typed, length) == 0;
     }
-    return false;
+    if (repeats) {
+        verdict.outcome = line_outcome::typed_twice;
+        verdict.number = number;
+    }
+    return repeats;
 }
 
 } // namespace
@@ -135,7 +163,7 @@ void judge_line(listing_state &state, const char *line, std::size_t length, line
 
     find_repairs(typed, expected, verdict.repairs);
     if (verdict.repairs.count > 0) {
-        settle_repairs(state, verdict, expected);
+        settle_repairs(state, verdict, expected, typed);
         return;
     }
     std::uint32_t read_as = 0;
@@ -144,7 +172,7 @@ void judge_line(listing_state &state, const char *line, std::size_t length, line
             find_repairs(typed, read_as, verdict.repairs);
             if (verdict.repairs.count > 0) {
                 mark_missing(verdict, expected, read_as);
-                settle_repairs(state, verdict, read_as);
+                settle_repairs(state, verdict, read_as, typed);
                 return;
             }
         } else if (read_as < expected && repeats_kept_line(state, typed, read_as, verdict)) {
@@ -152,5 +180,5 @@ void judge_line(listing_state &state, const char *line, std::size_t length, line
         }
     }
     verdict.repairs.count = 0;
-    settle_repairs(state, verdict, expected);
+    settle_repairs(state, verdict, expected, typed);
 }

@@ -30,8 +30,9 @@ struct typed_line {
     std::size_t odd_run_length = 0;
 };
 
-// Reads line (length bytes, a final LF ignored; line[length] must be
-// readable, as read_input_line leaves a NUL there) leniently into typed:
+// Reads line (a line piece of length bytes, at most LINE_BUFFER_SIZE - 1
+// are looked at, a final LF ignored; line[length] must be readable, as
+// read_input_line leaves a NUL there) leniently into typed:
 // the first field is the line number when it looks like a number (digits,
 // with fewer characters that OCR reads for digits), else its leading digits
 // are; the last field, or the digits that end it, is the checksum; what lies
@@ -92,11 +93,18 @@ inline constexpr std::size_t KEPT_LINES = 64;
 // end of a gap.
 inline constexpr std::uint32_t GAP_WINDOW = 100;
 
+// Room for what an unresolved line held in the groups' place and its
+// checksum, enough for any line with a single error.
+inline constexpr std::size_t KEPT_TEXT_MAX = 64;
+
+// A line judged: its letters when it is good or fixed, else what was typed.
 struct kept_line {
     bool used = false;
     bool resolved = false;
     std::uint32_t number = 0;
     char letters[LETTER_COUNT];
+    char typed[KEPT_TEXT_MAX];
+    std::size_t typed_length = 0;
 };
 
 // What follows the listing from line to line: the number of the last line
@@ -130,7 +138,8 @@ struct line_verdict {
 // line that leaves the count alone. A bad line is searched as the expected
 // line first; only when nothing explains it there is its own number tried,
 // ahead of the count (within GAP_WINDOW) as the end of a gap or behind it as
-// a repeat. A bad line that nothing explains takes the expected number.
+// a repeat (of a good line after a repair, of a bad one as typed). A bad
+// line that nothing explains takes the expected number.
 void judge_line(listing_state &state, const char *line, std::size_t length, line_verdict &verdict);
 
 // The whole program: returns its exit code.

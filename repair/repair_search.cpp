@@ -60,33 +60,35 @@ bool looks_like_number(const char *text, std::size_t length)
     return digits > 0 && lookalikes < digits;
 }
 
-bool keyboard_neighbours(char first, char second)
+// Finds character's key on a QWERTY keyboard; false when it has none.
+bool key_place(char character, int *row, int *column)
 {
-    first = upper_case(first);
-    second = upper_case(second);
-    int first_row = -1;
-    int second_row = -1;
-    int first_column = 0;
-    int second_column = 0;
-    for (int row = 0; row < 4; ++row) {
-        if (const char *key = std::strchr(KEY_ROWS[row], first); key != nullptr && first != '\0') {
-            first_row = row;
-            first_column = static_cast<int>(key - KEY_ROWS[row]);
-        }
-        if (const char *key = std::strchr(KEY_ROWS[row], second); key != nullptr && second != '\0') {
-            second_row = row;
-            second_column = static_cast<int>(key - KEY_ROWS[row]);
+    character = upper_case(character);
+    for (int index = 0; index < 4 && character != '\0'; ++index) {
+        if (const char *key = std::strchr(KEY_ROWS[index], character); key != nullptr) {
+            *row = index;
+            *column = static_cast<int>(key - KEY_ROWS[index]);
+            return true;
         }
     }
-    if (first_row < 0 || second_row < 0)
+    return false;
+}
+
+bool keyboard_neighbours(char first, char second)
+{
+    int first_row = 0;
+    int first_column = 0;
+    int second_row = 0;
+    int second_column = 0;
+    if (!key_place(first, &first_row, &first_column) || !key_place(second, &second_row, &second_column))
         return false;
     if (first_row == second_row)
         return first_column - second_column == 1 || second_column - first_column == 1;
-    // Each row stands half a key right of the one above it.
     if (first_row > second_row) {
         std::swap(first_row, second_row);
         std::swap(first_column, second_column);
     }
+    // Each row stands half a key right of the one above it.
     return second_row == first_row + 1 && (second_column == first_column || second_column == first_column - 1);
 }
 
@@ -296,6 +298,7 @@ bool lookalike_number(const char *text, std::size_t length, std::uint32_t *value
 bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
 {
     typed = typed_line{};
+    length = std::min(length, LINE_BUFFER_SIZE - 1);
     if (length > 0 && line[length - 1] == '\n')
         --length;
     struct run {
@@ -338,8 +341,9 @@ bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
     if (run_count > first_run) {
         const run &last = runs[run_count - 1];
         const char *text = line + last.start;
-        std::size_t floor = run_count - 1 == 0 ? first_offset : 0;
-        if (run_count - 1 >= first_run && floor == 0 && looks_like_number(text, last.length)) {
+        // A single run may hold the number too: the checksum begins after it.
+        std::size_t floor = run_count == 1 ? first_offset : 0;
+        if (floor == 0 && looks_like_number(text, last.length)) {
             typed.checksum = text;
             typed.checksum_length = last.length;
             end_run = run_count - 1;

@@ -257,6 +257,7 @@ TEST(JudgeLine, FollowsTheCount)
     using enum line_outcome;
     const std::string typo_1003 = with(line_of(1003), 6, 'A');
     const std::string typo_1002 = with(line_of(1002), 6, 'A');
+    const std::string garbled_1001 = with(with(line_of(1001), 6, 'A'), 7, 'A');
     const std::vector<listing_case> cases = {
         {"good lines", {line_of(1000), line_of(1001)}, {{good, 1000}, {good, 1001}}, 1001},
         {"loose form is good", {"1000\tRTYU IDFGHJKC VBNM  RTYU IDFG30738\n"}, {{good, 1000}}, 1000},
@@ -279,6 +280,8 @@ TEST(JudgeLine, FollowsTheCount)
          {{good, 1000}, {good, 1001}, {typed_twice, 1001}, {good, 1002}}, 1002},
         {"typed twice, the copy with a typo", {line_of(1000), line_of(1001), line_of(1002), typo_1002, line_of(1003)},
          {{good, 1000}, {good, 1001}, {good, 1002}, {typed_twice, 1002}, {good, 1003}}, 1003},
+        {"a bad line typed twice as typed", {line_of(1000), garbled_1001, garbled_1001, line_of(1002)},
+         {{good, 1000}, {unrepaired, 1001}, {typed_twice, 1001}, {good, 1002}}, 1002},
         {"an earlier line typed again", {line_of(1000), line_of(1001), line_of(1002), line_of(1000), line_of(1003)},
          {{good, 1000}, {good, 1001}, {good, 1002}, {typed_twice, 1000}, {good, 1003}}, 1003},
         {"a line that checks but differs from its earlier one",
@@ -290,7 +293,7 @@ TEST(JudgeLine, FollowsTheCount)
         {"wrong line number, not a gap", {line_of(1000), with(line_of(1001), 3, '5'), line_of(1002)},
          {{good, 1000}, {fixed, 1001}, {good, 1002}}, 1002},
         {"an unrepaired line takes the expected number",
-         {line_of(1000), with(with(line_of(1001), 6, 'A'), 7, 'A'), line_of(1002)},
+         {line_of(1000), garbled_1001, line_of(1002)},
          {{good, 1000}, {unrepaired, 1001}, {good, 1002}},
          1002},
     };
