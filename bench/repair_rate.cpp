@@ -164,6 +164,13 @@ std::string wrong_no_code_letter(const listing_line &line)
     return text;
 }
 
+std::string space_for_letter(const listing_line &line)
+{
+    std::string text = line.text;
+    text[letter_offset(line, pick(LETTER_COUNT))] = ' ';
+    return text;
+}
+
 std::string wrong_code_letter(const listing_line &line)
 {
     std::string text = line.text;
@@ -342,6 +349,7 @@ int main(int argc, char **argv)
         {"lower case, one letter", lower_case_letter},
         {"lower case, whole line", lower_case_line},
         {"wrong character, no code letter", wrong_no_code_letter},
+        {"wrong character, a space", space_for_letter},
         {"wrong character, a code letter", wrong_code_letter},
         {"neighbours swapped", swapped_letters},
         {"letter left out", left_out_letter},

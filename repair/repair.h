@@ -28,6 +28,10 @@ struct typed_line {
     bool has_odd_run = false;
     std::size_t odd_run_start = 0;
     std::size_t odd_run_length = 0;
+    // Two runs in a row whose lengths leave three letters of a group: a
+    // space stands in the place of a letter, at split_place of middle.
+    bool has_split_group = false;
+    std::size_t split_place = 0;
 };
 
 // Reads line (a line piece of length bytes, at most LINE_BUFFER_SIZE - 1
@@ -77,6 +81,7 @@ struct repair_list {
 // line number; a repair already in the list is not added twice.
 void add_lower_case_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
 void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
+void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
 void add_swap_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
 void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
 void add_line_number_repair(const typed_line &typed, std::uint32_t number, repair_list &list);

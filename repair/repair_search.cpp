@@ -361,6 +361,7 @@ bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
 
     // The group text between them, white space taken out.
     std::size_t odd_runs = 0;
+    std::size_t last_odd_run = 0;
     for (std::size_t index = first_run; index < end_run; ++index) {
         std::size_t start = runs[index].start;
         std::size_t run_length = runs[index].length;
@@ -373,14 +374,22 @@ bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
         if (run_length == 0)
             continue;
         if (run_length % GROUP_LENGTH != 0) {
-            ++odd_runs;
-            typed.odd_run_start = typed.middle_length;
-            typed.odd_run_length = run_length;
+            if (++odd_runs == 2) {
+                typed.has_split_group = last_odd_run + 1 == index &&
+                                        typed.odd_run_length % GROUP_LENGTH + run_length % GROUP_LENGTH ==
+                                            GROUP_LENGTH - 1;
+                typed.split_place = typed.middle_length;
+            } else {
+                typed.odd_run_start = typed.middle_length;
+                typed.odd_run_length = run_length;
+            }
+            last_odd_run = index;
         }
         std::memcpy(typed.middle + typed.middle_length, line + start, run_length);
         typed.middle_length += run_length;
     }
     typed.has_odd_run = odd_runs == 1;
+    typed.has_split_group = typed.has_split_group && odd_runs == 2 && typed.middle_length == LETTER_COUNT - 1;
     return true;
 }
 
@@ -466,6 +475,26 @@ void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, 
             }
         }
         letters[place] = typed.middle[place];
+    }
+}
+
+void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
+{
+    std::uint32_t checksum = 0;
+    if (!typed.has_split_group || !letters_searchable(typed, number, &checksum))
+        return;
+    char letters[LETTER_COUNT];
+    std::size_t place = typed.split_place;
+    std::memcpy(letters, typed.middle, place);
+    std::memcpy(letters + place + 1, typed.middle + place, LETTER_COUNT - 1 - place);
+    for (std::size_t value = 0; value < 16; ++value) {
+        letters[place] = code_alphabet[value];
+        if (!all_code_letters(letters, LETTER_COUNT) || !letters_check(number, letters, checksum))
+            continue;
+        char buffer[CHANGE_TEXT_MAX] = "";
+        change_text text{buffer, 0};
+        append_letter_change(text, place, ' ', letters[place]);
+        add_repair(list, number, letters, false, text);
     }
 }
 
@@ -594,6 +623,7 @@ void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &li
     if (number_reads_as(typed, number)) {
         add_lower_case_repairs(typed, number, list);
         add_wrong_character_repairs(typed, number, list);
+        add_space_for_letter_repairs(typed, number, list);
         add_swap_repairs(typed, number, list);
         add_left_out_or_extra_repairs(typed, number, list);
         add_checksum_repair(typed, number, list);

@@ -92,6 +92,10 @@ TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
         {"a byte outside ASCII is escaped", "1000 RTYU IDFG HJKC VBNM RTYU IDF\xC7 30738\n",
          {R"(group 6 letter 4 "\xC7" -> "G")"}},
         {"a quote is escaped", "1000 RTYU IDFG HJKC VBNM RTYU IDF\" 30738\n", {R"(group 6 letter 4 "\"" -> "G")"}},
+        {"a space in a letter's place pins it", "1000 RTYU ID G HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 2 letter 3 " " -> "F")"}},
+        {"a space for a group's first letter leaves three", "1000 RTYU  DFG HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 2 "DFG" -> "IDFG")", R"(group 2 "DFG" -> "DFHG")"}},
         {"one letter in lower case", "1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n", {R"(group 1 letter 3 "y" -> "Y")"}},
         {"a group in lower case", "1000 rtyu IDFG HJKC VBNM RTYU IDFG 30738\n", {R"(group 1 "rtyu" -> "RTYU")"}},
         {"two groups in lower case", "1000 rtyu iDfg HJKC VBNM RTYU IDFG 30738\n",
@@ -118,7 +122,10 @@ TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
         {"no code letter and a wrong checksum", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30739\n", {}},
         {"lower case and a wrong checksum", "1000 rtyu IDFG HJKC VBNM RTYU IDFG 30739\n", {}},
         {"wrong number and a wrong letter", "1050 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n", {}},
-        {"two groups of odd length", "1000 RT U IDFG HJKC VBNM RTYU IDFG 30738\n", {}},
+        {"a space for a letter, the next space left out", "1000 RT UIDFG HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 1 letter 3 " " -> "Y")"}},
+        {"two letters left out", "1000 RTY IDFG HJK VBNM RTYU IDFG 30738\n", {}},
+        {"a space for a letter and no code letter", "1000 RT U IDFG HJKC VBNM RTYU IDFA 30738\n", {}},
         {"no checksum", "1000 RTYU IDFG HJKC VBNM RTYU IDFG\n", {}},
     };
     for (const repair_case &test : cases) {
@@ -163,6 +170,12 @@ std::string no_code_letter(std::string line, std::mt19937 &random)
     return line;
 }
 
+std::string space_for_letter(std::string line, std::mt19937 &random)
+{
+    line[letter_offset(random_below(random, LETTER_COUNT))] = ' ';
+    return line;
+}
+
 std::string swapped(std::string line, std::mt19937 &random)
 {
     for (;;) {
@@ -200,8 +213,13 @@ std::string wrong_checksum_digit(std::string line, std::mt19937 &random)
 TEST(FindRepairs, TheRightRepairIsAlwaysReported)
 {
     const std::vector<std::pair<const char *, injector>> classes = {
-        {"wrong code letter", wrong_code_letter}, {"no code letter", no_code_letter}, {"swapped", swapped},
-        {"left out", left_out},                   {"doubled", doubled},               {"checksum", wrong_checksum_digit},
+        {"wrong code letter", wrong_code_letter},
+        {"no code letter", no_code_letter},
+        {"space for a letter", space_for_letter},
+        {"swapped", swapped},
+        {"left out", left_out},
+        {"doubled", doubled},
+        {"checksum", wrong_checksum_digit},
     };
     std::mt19937 random(5);
     static repair_list list;
