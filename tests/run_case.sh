@@ -8,6 +8,12 @@
 # CASE.in on standard input. Standard output, standard error and the exit code
 # must equal CASE.out, CASE.err and CASE.rc (absent: empty, empty, 0), and the
 # folder afterwards must hold exactly the files of CASE.files/ (absent: none).
+#
+# For another platform's build (tests/windows/), three variables adapt a run:
+# VELK_TOOL_RUNNER is a program that runs TOOL (such as wine); with
+# VELK_CRLF_OUTPUT=1 every LF of CASE.out and CASE.err is expected as CR LF;
+# VELK_CASE_OVERRIDES is a folder whose TOOL/NAME.out, .err, .rc and .files/
+# replace those of the case, taken exactly as they are.
 set -u
 tool=$1
 case $tool in */*) tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool") ;; esac
@@ -19,8 +25,25 @@ mkdir "$work/run"
 cd "$work/run" || exit 1
 
 args=$(cat "$case.args" 2>/dev/null)
-eval "\"\$tool\" $args" <"$case.in" >"$work/stdout" 2>"$work/stderr"
+eval "${VELK_TOOL_RUNNER:+\"\$VELK_TOOL_RUNNER\" }\"\$tool\" $args" <"$case.in" >"$work/stdout" 2>"$work/stderr"
 rc=$?
+
+override=
+if [ -n "${VELK_CASE_OVERRIDES:-}" ]; then
+    override=$VELK_CASE_OVERRIDES/$(basename "$(dirname "$case")")/$(basename "$case")
+fi
+# The name of the expected file of a kind (.out, .err, .rc, .files).
+expectation() {
+    local kind=$1
+    if [ -n "$override" ] && [ -e "$override$kind" ]; then
+        echo "$override$kind"
+    elif [ -n "${VELK_CRLF_OUTPUT:-}" ] && [ -f "$case$kind" ] && [[ $kind == .out || $kind == .err ]]; then
+        sed -z 's/\n/\r\n/g' "$case$kind" >"$work/expected$kind"
+        echo "$work/expected$kind"
+    else
+        echo "$case$kind"
+    fi
+}
 
 status=0
 compare() {
@@ -36,17 +59,18 @@ compare() {
     diff <(xxd "$expected") <(xxd "$actual") | head -n 20
     status=1
 }
-compare "$case.out" "$work/stdout" "standard output"
-compare "$case.err" "$work/stderr" "standard error"
+compare "$(expectation .out)" "$work/stdout" "standard output"
+compare "$(expectation .err)" "$work/stderr" "standard error"
 
-expected_rc=$(cat "$case.rc" 2>/dev/null || echo 0)
+expected_rc=$(cat "$(expectation .rc)" 2>/dev/null || echo 0)
 if [ "$rc" != "$expected_rc" ]; then
     echo "exit code $rc, expected $expected_rc"
     status=1
 fi
 
-if [ -d "$case.files" ]; then
-    diff -r "$case.files" . || status=1
+expected_files=$(expectation .files)
+if [ -d "$expected_files" ]; then
+    diff -r "$expected_files" . || status=1
 elif [ -n "$(ls -A)" ]; then
     echo "files left that the case does not expect:"
     ls -lA

@@ -1,0 +1,341 @@
+// The Windows layer. Descriptors 0 to 2 are the standard handles and every
+// file a tool opens gets a descriptor above them. All handles are read and
+// written untranslated, so the shared line reader sees the same bytes as on
+// Linux; the text rules it cannot apply are kept here: every LF goes out as
+// CR LF on standard output and standard error, and a console's Ctrl-Z ends
+// or cuts its typed line.
+#include "format.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <windows.h>
+
+// Arguments are split by the C runtime's quoting rules alone: a * or ? stays
+// as typed instead of being matched against file names.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+constexpr int MAX_DESCRIPTORS = 32;
+constexpr char CONSOLE_END_OF_INPUT = 0x1A;
+// A Windows error without an errno of the same meaning is kept as this plus
+// its code, so that its text comes from the system's message table.
+constexpr int WINDOWS_ERROR_BASE = 0x10000;
+constexpr std::size_t TEXT_CHUNK_SIZE = 64 * 1024;
+constexpr DWORD LARGEST_TRANSFER = 1 << 30;
+
+struct descriptor_slot {
+    HANDLE handle = nullptr;
+    bool console_known = false;
+    bool console = false;
+    // Console input only: where the typed line stands and how it ended.
+    bool at_line_start = true;
+    bool dropping_line = false;
+    bool ended = false;
+};
+
+descriptor_slot slots[MAX_DESCRIPTORS] = {
+    {GetStdHandle(STD_INPUT_HANDLE)},
+    {GetStdHandle(STD_OUTPUT_HANDLE)},
+    {GetStdHandle(STD_ERROR_HANDLE)},
+};
+
+// Twice the chunk: every LF of a chunk may become CR LF.
+char text_chunk[2 * TEXT_CHUNK_SIZE];
+
+descriptor_slot *slot_of(int descriptor)
+{
+    if (descriptor < 0 || descriptor >= MAX_DESCRIPTORS)
+        return nullptr;
+    descriptor_slot &slot = slots[descriptor];
+    if (slot.handle == nullptr || slot.handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return &slot;
+}
+
+// The errno of the same meaning where the C runtime has one, so that the
+// messages read as on Linux; else the Windows code itself.
+int error_from_windows(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+        return EPIPE;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    default:
+        return WINDOWS_ERROR_BASE + static_cast<int>(code);
+    }
+}
+
+int last_error()
+{
+    return error_from_windows(GetLastError());
+}
+
+// Windows refuses to open a folder as a file with "access denied"; the
+// reason the user can act on is that it is a folder.
+int open_error(const char *name)
+{
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED) {
+        DWORD attributes = GetFileAttributesA(name);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return EISDIR;
+    }
+    return error_from_windows(code);
+}
+
+// The lowest descriptor above the standard ones that is free, or -1.
+int free_descriptor()
+{
+    for (int descriptor = STANDARD_ERROR + 1; descriptor < MAX_DESCRIPTORS; ++descriptor) {
+        if (slots[descriptor].handle == nullptr)
+            return descriptor;
+    }
+    return -1;
+}
+
+// Windows reads a folder with "invalid function"; on Linux it is "is a
+// directory", and that is the reason the user can act on.
+int read_error(HANDLE handle)
+{
+    DWORD code = GetLastError();
+    FILE_STANDARD_INFO information;
+    if (code == ERROR_INVALID_FUNCTION &&
+        GetFileInformationByHandleEx(handle, FileStandardInfo, &information, sizeof information) &&
+        information.Directory)
+        return EISDIR;
+    return error_from_windows(code);
+}
+
+bool is_console(descriptor_slot &slot)
+{
+    if (!slot.console_known) {
+        DWORD mode = 0;
+        slot.console = GetFileType(slot.handle) == FILE_TYPE_CHAR && GetConsoleMode(slot.handle, &mode) != 0;
+        slot.console_known = true;
+    }
+    return slot.console;
+}
+
+// Applies the console's Ctrl-Z to count typed bytes in place: one at the
+// start of a line ends the input, one later in a line drops the rest of that
+// line with its line end. Returns the count of bytes kept.
+std::size_t apply_console_end(descriptor_slot &slot, char *buffer, std::size_t count)
+{
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        char character = buffer[index];
+        if (slot.dropping_line) {
+            if (character == '\n') {
+                slot.dropping_line = false;
+                slot.at_line_start = true;
+            }
+            continue;
+        }
+        if (character == CONSOLE_END_OF_INPUT) {
+            if (slot.at_line_start) {
+                slot.ended = true;
+                return kept;
+            }
+            slot.dropping_line = true;
+            continue;
+        }
+        buffer[kept++] = character;
+        slot.at_line_start = character == '\n';
+    }
+    return kept;
+}
+
+// Writes all length bytes to handle. Returns 0 or the reason of the failure.
+int write_all(HANDLE handle, const char *data, std::size_t length)
+{
+    while (length > 0) {
+        DWORD part = length > LARGEST_TRANSFER ? LARGEST_TRANSFER : static_cast<DWORD>(length);
+        DWORD written = 0;
+        if (!WriteFile(handle, data, part, &written, nullptr))
+            return last_error();
+        if (written == 0)
+            return EIO;
+        data += written;
+        length -= written;
+    }
+    return 0;
+}
+
+// Writes text with every LF as CR LF, a chunk at a time.
+int write_text(HANDLE handle, const char *data, std::size_t length)
+{
+    while (length > 0) {
+        std::size_t part = length < TEXT_CHUNK_SIZE ? length : TEXT_CHUNK_SIZE;
+        std::size_t fill = 0;
+        for (std::size_t index = 0; index < part; ++index) {
+            if (data[index] == '\n')
+                text_chunk[fill++] = '\r';
+            text_chunk[fill++] = data[index];
+        }
+        if (int error = write_all(handle, text_chunk, fill); error != 0)
+            return error;
+        data += part;
+        length -= part;
+    }
+    return 0;
+}
+
+} // namespace
+
+long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr) {
+        *error = EBADF;
+        return -1;
+    }
+    bool console = is_console(*slot);
+    DWORD request = size > LARGEST_TRANSFER ? LARGEST_TRANSFER : static_cast<DWORD>(size);
+    for (;;) {
+        if (slot->ended)
+            return 0;
+        DWORD count = 0;
+        if (!ReadFile(slot->handle, buffer, request, &count, nullptr)) {
+            // A pipe whose writing end has been closed has ended, not failed.
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                return 0;
+            *error = read_error(slot->handle);
+            return -1;
+        }
+        if (!console)
+            return static_cast<long>(count);
+        // Windows itself may end the console's input: with a read of nothing.
+        if (count == 0) {
+            slot->ended = true;
+            return 0;
+        }
+        std::size_t kept = apply_console_end(*slot, buffer, count);
+        if (kept > 0 || slot->ended)
+            return static_cast<long>(kept);
+    }
+}
+
+int platform_write(int descriptor, const char *data, std::size_t length)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr)
+        return EBADF;
+    bool text = descriptor == STANDARD_OUTPUT || descriptor == STANDARD_ERROR;
+    int error = text ? write_text(slot->handle, data, length) : write_all(slot->handle, data, length);
+    // As on Linux, where SIGPIPE ends the process: a reader that has gone
+    // away ends the tool at once and without a message.
+    if (text && error == EPIPE)
+        ExitProcess(EXIT_IO_FAILURE);
+    return error;
+}
+
+int platform_create(const char *name, int *error)
+{
+    int descriptor = free_descriptor();
+    if (descriptor < 0) {
+        *error = EMFILE;
+        return -1;
+    }
+    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = open_error(name);
+        return -1;
+    }
+    slots[descriptor] = descriptor_slot{handle};
+    return descriptor;
+}
+
+int platform_open(const char *name, int *error)
+{
+    int descriptor = free_descriptor();
+    if (descriptor < 0) {
+        *error = EMFILE;
+        return -1;
+    }
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = open_error(name);
+        return -1;
+    }
+    slots[descriptor] = descriptor_slot{handle};
+    return descriptor;
+}
+
+int platform_close(int descriptor)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr)
+        return EBADF;
+    HANDLE handle = slot->handle;
+    *slot = descriptor_slot{};
+    // Standard output and standard error may share one handle: closing it
+    // would silence the other.
+    for (int standard = STANDARD_INPUT; standard <= STANDARD_ERROR; ++standard) {
+        if (slots[standard].handle == handle)
+            return 0;
+    }
+    if (!CloseHandle(handle))
+        return last_error();
+    return 0;
+}
+
+const char *platform_error_text(int error)
+{
+    if (error < WINDOWS_ERROR_BASE)
+        return std::strerror(error);
+    static char text[512];
+    DWORD code = static_cast<DWORD>(error - WINDOWS_ERROR_BASE);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  text, sizeof text, nullptr);
+    // The message ends with a full stop and a line end; the report adds its own.
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.'))
+        --length;
+    if (length == 0) {
+        constexpr char UNKNOWN[] = "Windows error ";
+        std::memcpy(text, UNKNOWN, sizeof UNKNOWN - 1);
+        length = static_cast<DWORD>(std::to_chars(text + sizeof UNKNOWN - 1, text + sizeof text - 1, code).ptr - text);
+    }
+    text[length] = '\0';
+    return text;
+}
+
+int platform_bad_descriptor()
+{
+    return EBADF;
+}
