@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -29,6 +28,7 @@ constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_LEFT_TO_CHECK = 2;
 constexpr std::size_t INPUT_READ_SIZE = 64 * 1024;
 constexpr std::size_t FIXED_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t TO_CHECK_MAX = 4096;
 
 struct command_line {
     const char *input_name = nullptr;
@@ -55,8 +55,12 @@ struct tally {
     std::uint64_t missing = 0;
     std::uint64_t ambiguous = 0;
     std::uint64_t unrepaired = 0;
-    // The findings left to a person, as the report names them.
-    std::string to_check;
+    // The findings left to a person, as the report names them; past
+    // TO_CHECK_MAX characters they are only counted, so that memory stays
+    // bounded whatever the listing holds.
+    char to_check[TO_CHECK_MAX];
+    std::size_t to_check_length = 0;
+    std::uint64_t findings_not_listed = 0;
 };
 
 bool is_option(const char *argument, const char *option)
@@ -153,14 +157,24 @@ void write_number(std::uint64_t value)
 
 void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count)
 {
-    char digits[24];
-    if (!counts.to_check.empty())
-        counts.to_check += ", ";
-    counts.to_check.append(digits, std::to_chars(digits, digits + sizeof digits, first).ptr);
-    if (count > 1) {
-        counts.to_check += '-';
-        counts.to_check.append(digits, std::to_chars(digits, digits + sizeof digits, first + (count - 1)).ptr);
+    char entry[48];
+    char *end = entry;
+    if (counts.to_check_length > 0) {
+        *end++ = ',';
+        *end++ = ' ';
     }
+    end = std::to_chars(end, entry + sizeof entry, first).ptr;
+    if (count > 1) {
+        *end++ = '-';
+        end = std::to_chars(end, entry + sizeof entry, first + (count - 1)).ptr;
+    }
+    auto length = static_cast<std::size_t>(end - entry);
+    if (length > TO_CHECK_MAX - counts.to_check_length) {
+        ++counts.findings_not_listed;
+        return;
+    }
+    std::memcpy(counts.to_check + counts.to_check_length, entry, length);
+    counts.to_check_length += length;
 }
 
 void report_missing(const line_verdict &verdict, tally &counts)
@@ -239,9 +253,14 @@ void report_summary(const listing_state &state, const tally &counts)
     write_text(" ambiguous, ");
     write_number(counts.unrepaired);
     write_text(" without repair");
-    if (!counts.to_check.empty()) {
+    if (counts.to_check_length > 0) {
         write_text("; to check by hand: ");
-        write_output(counts.to_check.data(), counts.to_check.size());
+        write_output(counts.to_check, counts.to_check_length);
+    }
+    if (counts.findings_not_listed > 0) {
+        write_text(", and ");
+        write_number(counts.findings_not_listed);
+        write_text(" more");
     }
     write_text("\n");
 }
