@@ -1,0 +1,563 @@
+#!/usr/bin/env bash
+# The fault suite of one tool: full and closed outputs, a folder as input, bad
+# file names, a read error after some input, a long input without a line end,
+# random bytes, NUL, 0x1A and lone CR at every place, and CR LF split between
+# two reads at every place. Every fault must give its documented message and
+# exit code, and what was done before it must not be lost.
+#
+#   faults.sh TOOL BIN_DIR FAULT_RUNNER BIG_SIZE
+#
+# BIG_SIZE is the length of the long input in bytes (a multiple of 12).
+set -u
+# "generator | run ..." keeps the exit code that run stores.
+shopt -s lastpipe
+tool=$1
+bin=$(cd "$2" && pwd)
+runner=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+big=$4
+work=$(mktemp -d)
+status=0
+checks=0
+# A failing run leaves its inputs behind for a look.
+trap '[ $status = 0 ] && rm -rf "$work" || echo "inputs kept in $work"' EXIT
+cd "$work" || exit 1
+export LC_ALL=C
+
+fail() {
+    echo "FAIL $tool: $*"
+    status=1
+}
+
+# run NAME COMMAND...: runs it with standard output to out, standard error to
+# err, the exit code in rc.
+run() {
+    "$@" >out 2>err
+    rc=$?
+}
+
+# expect NAME RC [MESSAGE]: the last run ended with RC and wrote exactly the
+# line MESSAGE (or nothing) to standard error.
+expect() {
+    local name=$1 want_rc=$2 message=${3-}
+    checks=$((checks + 1))
+    [ "$rc" = "$want_rc" ] || fail "$name: exit code $rc, expected $want_rc"
+    if [ -n "$message" ]; then
+        printf '%s\n' "$message" >expected_err
+    else
+        : >expected_err
+    fi
+    cmp -s expected_err err || fail "$name: standard error '$(head -c 300 err)', expected '$message'"
+}
+
+# same NAME EXPECTED ACTUAL: two files are equal byte for byte; EXPECTED may
+# be - for standard input.
+same() {
+    if [ "$2" = - ]; then
+        cat >expected_input
+        set -- "$1" expected_input "$3"
+    fi
+    checks=$((checks + 1))
+    cmp -s "$2" "$3" || fail "$1: $3 differs from $2: $(cmp "$2" "$3" 2>&1 | head -n 1)"
+}
+
+# is_prefix NAME SHORT LONG: SHORT is the start of LONG.
+is_prefix() {
+    local length
+    length=$(wc -c <"$2")
+    head -c "$length" "$3" | cmp -s - "$2" || fail "$1: $2 is not the start of $3"
+}
+
+# The decoding of clean code text by another road: letters to hex digits.
+reference_decode() {
+    tr -d ' \n' | tr RTYUIDFGHJKCVBNM 0123456789abcdef | xxd -r -p
+}
+
+# A listing of count lines as bin2velk prints it, from line 1000 on.
+make_listing() {
+    head -c $(($1 * 12)) /dev/urandom | "$bin/bin2velk"
+}
+
+# insert_byte FILE POSITION BYTE_OCTAL: FILE with the byte inserted before
+# POSITION.
+insert_byte() {
+    head -c "$2" "$1"
+    printf "\\$3"
+    tail -c +$(($2 + 1)) "$1"
+}
+
+# letters BYTES: that many code letters without any line end, from a
+# pattern whose bytes are known: ITIY is the two bytes "AB".
+letters() {
+    yes ITIY | tr -d '\n' | head -c "$1"
+}
+
+# byte_at FILE POSITION: the byte at POSITION in hex, empty past the end.
+byte_at() {
+    tail -c +$(($2 + 1)) "$1" | head -c 1 | xxd -p
+}
+
+# check_closed_pipe NAME MESSAGE INPUT COMMAND...: with standard output a pipe
+# whose reader is gone, SIGPIPE ends the command quietly; ignored, the write
+# fails with MESSAGE.
+check_closed_pipe() {
+    local name=$1 message=$2 input=$3
+    shift 3
+    run "$runner" --closed-pipe -- "$@" <"$input"
+    expect "$name, SIGPIPE" 141
+    run "$runner" --closed-pipe --ignore-sigpipe -- "$@" <"$input"
+    expect "$name, SIGPIPE ignored" 3 "$message"
+}
+
+# velk2bin ----------------------------------------------------------------
+
+velk2bin_faults() {
+    local v=$bin/velk2bin
+    make_listing 40 | "$bin/velkcheck" >good
+    reference_decode <good >good.bin
+    { head -n 20 good; echo RA; tail -n 20 good; } >bad
+    { head -n 20 good | reference_decode; printf '\377'; tail -n 20 good | reference_decode; } >bad.bin
+    head -n 20 good | reference_decode >first.bin
+
+    # Standard output full or closed: a report fails to go out, and the file
+    # keeps every byte decoded before.
+    "$v" out.bin <bad >/dev/full 2>err
+    rc=$?
+    expect "reports to /dev/full" 3 "velk2bin: write error: No space left on device"
+    is_prefix "reports to /dev/full" out.bin bad.bin
+    is_prefix "reports to /dev/full" first.bin out.bin
+    "$v" out.bin <good >/dev/full 2>err
+    rc=$?
+    expect "nothing to report to /dev/full" 0
+    same "nothing to report to /dev/full" good.bin out.bin
+
+    run "$runner" --closed-pipe -- "$v" out.bin <bad
+    expect "reports to a closed pipe, SIGPIPE" 141
+    is_prefix "reports to a closed pipe, SIGPIPE" out.bin bad.bin
+    run "$runner" --closed-pipe --ignore-sigpipe -- "$v" out.bin <bad
+    expect "reports to a closed pipe, SIGPIPE ignored" 3 "velk2bin: write error: Broken pipe"
+    is_prefix "reports to a closed pipe, SIGPIPE ignored" out.bin bad.bin
+    is_prefix "reports to a closed pipe, SIGPIPE ignored" first.bin out.bin
+    run "$runner" --closed-pipe -- "$v" out.bin <good
+    expect "nothing to report to a closed pipe" 0
+    same "nothing to report to a closed pipe" good.bin out.bin
+
+    # The file itself full.
+    run "$v" /dev/full <good
+    expect "file on /dev/full" 3 "velk2bin: cannot write /dev/full: No space left on device"
+    make_listing 2 | "$bin/velkcheck" | run "$v" /dev/full
+    expect "a short file on /dev/full" 3 "velk2bin: cannot write /dev/full: No space left on device"
+
+    # Names that cannot be created.
+    mkdir -p folder
+    run "$v" missing/out.bin <good
+    expect "file in a missing folder" 3 "velk2bin: cannot create missing/out.bin: No such file or directory"
+    run "$v" folder <good
+    expect "file is a folder" 3 "velk2bin: cannot create folder: Is a directory"
+    run "$v" "" <good
+    expect "empty file name" 3 "velk2bin: cannot create : No such file or directory"
+
+    # Standard input a folder, and a read error after 20 lines.
+    rm -f out.bin
+    run "$v" out.bin <.
+    expect "input is a folder" 3 "velk2bin: read error: Is a directory"
+    [ -f out.bin ] && [ ! -s out.bin ] || fail "input is a folder: out.bin should exist and be empty"
+    head -n 20 good >twenty
+    run "$runner" --read-error twenty -- "$v" out.bin
+    expect "read error after 20 lines" 3 "velk2bin: read error: Input/output error"
+    same "read error after 20 lines" first.bin out.bin
+
+    # One line of BIG_SIZE letters without a line end, into a FIFO so that
+    # no big file is written.
+    mkfifo big.bin
+    cmp -s <(yes AB | tr -d '\n' | head -c $((big / 2))) big.bin &
+    local reader=$!
+    letters "$big" | run "$v" big.bin
+    # Frees the reader, should velk2bin never have opened the FIFO.
+    exec 3<>big.bin 3>&-
+    wait $reader || fail "one long line: wrong bytes"
+    expect "one long line" 0
+    [ -s out ] && fail "one long line: reports $(head -c 100 out)"
+
+    # Random bytes: every report is one "error: " line, and the result is the
+    # same from a file read at once as from a pipe in small writes.
+    for kind in raw without-end-mark; do
+        # An x in front: input that ends at once would report nothing.
+        if [ $kind = raw ]; then
+            { printf x; head -c 1000000 /dev/urandom; } >random
+        else
+            { printf x; head -c 1000000 /dev/urandom | tr -d '\032'; } >random
+        fi
+        run "$v" out.bin <random
+        expect "random bytes, $kind" 2
+        [ "$(grep -a -c -v '^error: ' out)" = 0 ] || fail "random bytes, $kind: a line that is no report"
+        mv out random.out
+        mv out.bin random.bin
+        dd if=random bs=777 status=none | run "$v" out.bin
+        expect "random bytes, $kind, through a pipe" 2
+        same "random bytes, $kind, through a pipe" random.out out
+        same "random bytes, $kind, through a pipe" random.bin out.bin
+    done
+
+    # NUL, lone CR and 0x1A at every place of two lines. A NUL or a lone CR
+    # is a character like A that is no code letter; a CR before the LF joins
+    # it; 0x1A ends the input there.
+    head -n 2 good >two
+    local length position
+    length=$(wc -c <two)
+    for ((position = 0; position <= length; ++position)); do
+        insert_byte two $position 101 >with_a
+        run "$v" a.bin <with_a
+        mv out a.out
+        insert_byte two $position 0 >with_nul
+        run "$v" out.bin <with_nul
+        expect "NUL at $position" 2
+        tr A '\0' <a.out | cmp -s - out || fail "NUL at $position: reports differ from those for an A"
+        same "NUL at $position" a.bin out.bin
+
+        insert_byte two $position 15 >with_cr
+        run "$v" out.bin <with_cr
+        if [ "$(byte_at two $position)" = 0a ]; then
+            expect "CR at $position, before LF" 0
+            : >a.out
+            reference_decode <two >a.bin
+        else
+            expect "CR at $position" 2
+        fi
+        tr A '\r' <a.out | cmp -s - out || fail "CR at $position: reports differ from those for an A"
+        same "CR at $position" a.bin out.bin
+
+        head -c $position two >prefix
+        run "$v" prefix.bin <prefix
+        mv out prefix.out
+        local prefix_rc=$rc
+        { cat prefix; printf '\032'; cat two; } >with_mark
+        run "$v" out.bin <with_mark
+        expect "0x1A at $position" $prefix_rc
+        same "0x1A at $position" prefix.out out
+        same "0x1A at $position" prefix.bin out.bin
+    done
+
+    # CR LF split between two reads at every place, with a report in it.
+    { head -n 3 good; echo RA; head -n 1 good; } >lf
+    sed 's/$/\r/' lf >crlf
+    run "$v" lf.bin <lf
+    mv out lf.out
+    length=$(wc -c <crlf)
+    for ((position = 0; position <= length; ++position)); do
+        run "$runner" --split crlf $position -- "$v" out.bin
+        expect "CR LF split at $position" 2
+        same "CR LF split at $position" lf.out out
+        same "CR LF split at $position" lf.bin out.bin
+    done
+}
+
+# velkcheck ---------------------------------------------------------------
+
+# The result velkcheck must give for a line as a line of code text.
+groups_of() {
+    cut -d ' ' -f 2-7 | sed 's/$/ /'
+}
+
+velkcheck_faults() {
+    local c=$bin/velkcheck
+    make_listing 40 >listing
+    groups_of <listing >listing.out
+
+    "$c" <listing >/dev/full 2>err
+    rc=$?
+    expect "output to /dev/full" 3 "velkcheck: write error: No space left on device"
+    check_closed_pipe "output to a closed pipe" "velkcheck: write error: Broken pipe" listing "$c"
+    run "$runner" --closed-pipe -- "$c" </dev/null
+    expect "nothing to write to a closed pipe" 0
+
+    run "$c" <.
+    expect "input is a folder" 3 "velkcheck: read error: Is a directory"
+    head -n 20 listing >twenty
+    run "$runner" --read-error twenty -- "$c"
+    expect "read error after 20 lines" 3 "velkcheck: read error: Input/output error"
+    head -n 20 listing.out | same "read error after 20 lines" - out
+
+    # One long bad line is echoed whole; behind a good start the rest of one
+    # long line is never looked at.
+    letters "$big" | "$c" 2>err | cmp -s - <(printf '>'; letters "$big") || fail "one long bad line: echo differs"
+    rc=${PIPESTATUS[1]}
+    expect "one long bad line" 0
+    { head -n 1 listing | tr -d '\n'; letters "$big"; } | run "$c"
+    expect "one long line with a good start" 0
+    head -n 1 listing.out | same "one long line with a good start" - out
+
+    # Random bytes: one result per line read, each a clean line or a mark.
+    for kind in raw without-end-mark; do
+        if [ $kind = raw ]; then
+            head -c 1000000 /dev/urandom >random
+        else
+            head -c 1000000 /dev/urandom | tr -d '\032' >random
+        fi
+        run "$c" <random
+        expect "random bytes, $kind" 0
+        local lines_in lines_out
+        local end_mark
+        end_mark=$(grep -a -b -o -m 1 $'\x1a' random | head -n 1 | cut -d : -f 1)
+        lines_in=$(head -c "${end_mark:-$(wc -c <random)}" random | tr -cd '\n' | wc -c)
+        lines_out=$(tr -cd '\n' <out | wc -c)
+        [ "$lines_in" -le "$lines_out" ] && [ "$lines_out" -le $((lines_in + 1)) ] ||
+            fail "random bytes, $kind: $lines_out results for $lines_in lines"
+        [ "$(grep -a -c -v -E '^>|^([RTYUIDFGHJKCVBNM]{4} ){6}$' out)" = 0 ] ||
+            fail "random bytes, $kind: a result that is neither clean nor marked"
+        mv out random.out
+        dd if=random bs=777 status=none | run "$c"
+        same "random bytes, $kind, through a pipe" random.out out
+    done
+
+    # NUL, lone CR and 0x1A at every place of the second of two good lines,
+    # each 40 characters: 1001, six groups at 5 to 33, a space and the
+    # checksum at 35 to 39. The line stays good with a NUL only behind the
+    # checksum (place 40), with a CR in front of the number (0), where the
+    # checksum may have white space in front (34, 35) or before the LF (40);
+    # anywhere else it is bad and echoed as typed.
+    head -n 2 listing >two
+    head -n 1 two >first
+    head -n 2 listing.out >two.out
+    local offset position line_length=40
+    offset=$(wc -c <first)
+    for ((position = 0; position <= line_length; ++position)); do
+        for byte in 0 15; do
+            tail -n 1 two >second
+            insert_byte second $position $byte >changed
+            cat first changed >input
+            run "$c" <input
+            expect "byte \\$byte at $position" 0
+            local good=no
+            case "$byte:$position" in
+            0:40 | 15:0 | 15:34 | 15:35 | 15:40) good=yes ;;
+            esac
+            if [ $good = yes ]; then
+                same "byte \\$byte at $position" two.out out
+            else
+                { head -n 1 two.out; printf '>'; cat changed; } | same "byte \\$byte at $position" - out
+            fi
+        done
+        head -c $((offset + position)) two >prefix
+        run "$c" <prefix
+        mv out prefix.out
+        { cat prefix; printf '\032'; cat two; } >with_mark
+        run "$c" <with_mark
+        same "0x1A at $position" prefix.out out
+    done
+
+    # CR LF split between two reads at every place, with a bad line in it.
+    { head -n 2 listing; echo "1002 RTYU"; sed -n 4p listing; } >lf
+    sed 's/$/\r/' lf >crlf
+    run "$c" <lf
+    mv out lf.out
+    local length
+    length=$(wc -c <crlf)
+    for ((position = 0; position <= length; ++position)); do
+        run "$runner" --split crlf $position -- "$c"
+        expect "CR LF split at $position" 0
+        same "CR LF split at $position" lf.out out
+    done
+}
+
+# bin2velk ----------------------------------------------------------------
+
+# The listing's letters by another road: bytes to hex digits to letters.
+reference_groups() {
+    xxd -p -c 12 | tr 0123456789abcdef RTYUIDFGHJKCVBNM | sed 's/..../& /g'
+}
+
+bin2velk_faults() {
+    local e=$bin/bin2velk
+    head -c 120 /dev/urandom >data
+
+    "$e" <data >/dev/full 2>err
+    rc=$?
+    expect "output to /dev/full" 3 "bin2velk: write error: No space left on device"
+    check_closed_pipe "output to a closed pipe" "bin2velk: write error: Broken pipe" data "$e"
+
+    mkdir -p folder
+    run "$e" <.
+    expect "input is a folder" 3 "bin2velk: read error: Is a directory"
+    run "$e" folder
+    expect "file is a folder" 3 "bin2velk: cannot read folder: Is a directory"
+    run "$e" missing/data
+    expect "file in a missing folder" 3 "bin2velk: cannot open missing/data: No such file or directory"
+    run "$e" ""
+    expect "empty file name" 3 "bin2velk: cannot open : No such file or directory"
+
+    # A read error after ten lines and five bytes: the ten lines are listed.
+    head -c 125 /dev/urandom >partial
+    run "$runner" --read-error partial -- "$e"
+    expect "read error after ten lines" 3 "bin2velk: read error: Input/output error"
+    head -c 120 partial | "$e" | same "read error after ten lines" - out
+
+    # Random bytes full of NUL, 0x1A, CR and LF: every line checks and holds
+    # the bytes.
+    { head -c 100000 /dev/urandom; printf '\0\032\r\n\r\r\n\032\0'; } >random
+    run "$e" <random
+    expect "random input" 0 "bin2velk: last line padded with 11 zero bytes (input is 100009 bytes)"
+    "$bin/velkcheck" <out >checked
+    [ "$(grep -c '^>' checked)" = 0 ] || fail "random input: a line does not check: $(grep -m 1 '^>' checked)"
+    { cat random; head -c 11 /dev/zero; } | reference_groups | same "random input" - checked
+
+    # BIG_SIZE bytes without a line end, through pipes only: every line of
+    # twelve bytes of the pattern is the same, the last one padded.
+    local rest=$((big % 12)) padding=$(((12 - big % 12) % 12))
+    letters "$big" | "$e" 2>err | "$bin/velkcheck" | uniq -c | sed 's/^ *//' >counts
+    rc=${PIPESTATUS[1]}
+    if [ $padding = 0 ]; then
+        expect "long input" 0
+    else
+        local unit=bytes
+        [ $padding = 1 ] && unit=byte
+        expect "long input" 0 "bin2velk: last line padded with $padding zero $unit (input is $big bytes)"
+    fi
+    {
+        echo "$((big / 12)) $(letters 12 | reference_groups)"
+        [ $rest = 0 ] || echo "1 $({ letters $rest; head -c $padding /dev/zero; } | reference_groups)"
+    } | same "long input" - counts
+
+    # Every byte is data: split between two reads at every place, the same
+    # listing.
+    printf 'RT\r\nYU\0\032\r\r\n\nIDFG\032\032\0\r' >split
+    cat split split >split2
+    run "$e" <split2
+    mv out split.out
+    mv err split.err
+    local length position
+    length=$(wc -c <split2)
+    for ((position = 0; position <= length; ++position)); do
+        run "$runner" --split split2 $position -- "$e"
+        same "split at $position" split.out out
+        same "split at $position" split.err err
+    done
+}
+
+# velkfix -----------------------------------------------------------------
+
+velkfix_faults() {
+    local f=$bin/velkfix
+    make_listing 40 >listing
+    head -n 20 listing >twenty
+
+    "$f" -o fixed <listing >/dev/full 2>err
+    rc=$?
+    expect "report to /dev/full" 3 "velkfix: write error: No space left on device"
+    same "report to /dev/full" listing fixed
+    check_closed_pipe "report to a closed pipe" "velkfix: write error: Broken pipe" listing "$f" -o fixed
+    same "report to a closed pipe" listing fixed
+
+    # The repaired listing full or impossible to create.
+    run "$f" -o /dev/full <listing
+    expect "repaired listing on /dev/full" 3 "velkfix: cannot write /dev/full: No space left on device"
+    mkdir -p folder
+    run "$f" -o missing/fixed <listing
+    expect "repaired listing in a missing folder" 3 "velkfix: cannot create missing/fixed: No such file or directory"
+    run "$f" -o folder <listing
+    expect "repaired listing is a folder" 3 "velkfix: cannot create folder: Is a directory"
+    run "$f" -o "" <listing
+    expect "empty name for the repaired listing" 3 "velkfix: cannot create : No such file or directory"
+
+    # The listing a folder, missing, or failing after 20 lines: what was
+    # repaired before stays in the repaired listing, and no summary follows.
+    run "$f" <.
+    expect "input is a folder" 3 "velkfix: read error: Is a directory"
+    run "$f" folder
+    expect "listing is a folder" 3 "velkfix: cannot read folder: Is a directory"
+    run "$f" missing/listing
+    expect "listing in a missing folder" 3 "velkfix: cannot open missing/listing: No such file or directory"
+    run "$runner" --read-error twenty -- "$f" -o fixed
+    expect "read error after 20 lines" 3 "velkfix: read error: Input/output error"
+    same "read error after 20 lines" twenty fixed
+    [ -s out ] && fail "read error after 20 lines: a summary after the failure"
+
+    # One long line is judged by its first 399 bytes.
+    head -c 399 <(letters "$big") >first
+    run "$f" <first
+    mv out first.out
+    local first_rc=$rc
+    letters "$big" | run "$f"
+    expect "one long line" $first_rc
+    same "one long line" first.out out
+    { head -n 1 listing | tr -d '\n'; letters "$big"; } | run "$f"
+    expect "one long line with a good start" 0
+    echo "1 lines read, last 1000: 1 good, 0 fixed, 0 missing, 0 ambiguous, 0 without repair" |
+        same "one long line with a good start" - out
+
+    # Random bytes: findings, then the summary; the same from a file read at
+    # once as from a pipe in small writes.
+    for kind in raw without-end-mark; do
+        if [ $kind = raw ]; then
+            { printf x; head -c 1000000 /dev/urandom; } >random
+        else
+            { printf x; head -c 1000000 /dev/urandom | tr -d '\032'; } >random
+        fi
+        run "$f" -o fixed <random
+        [ "$rc" = 0 ] || [ "$rc" = 2 ] || fail "random bytes, $kind: exit code $rc"
+        [ -s err ] && fail "random bytes, $kind: standard error $(head -c 200 err)"
+        tail -n 1 out | grep -q -E '^[0-9]+ lines read, last ([0-9]+|none): [0-9]+ good, [0-9]+ fixed, [0-9]+ missing, [0-9]+ ambiguous, [0-9]+ without repair(; to check by hand: .*)?$' ||
+            fail "random bytes, $kind: no summary at the end"
+        [ "$(head -n -1 out | grep -a -c -v -E '^[0-9]+(-[0-9]+)?: ')" = 0 ] ||
+            fail "random bytes, $kind: a report line that is no finding"
+        mv out random.out
+        mv fixed random.fixed
+        dd if=random bs=777 status=none | run "$f" -o fixed
+        same "random bytes, $kind, through a pipe" random.out out
+        same "random bytes, $kind, through a pipe" random.fixed fixed
+    done
+
+    # NUL, lone CR and 0x1A at every place of two lines. A NUL reads like an
+    # A (no code letter, no digit, no key near a code letter), quoted as
+    # \x00; a lone CR is white space like a space; 0x1A ends the input there.
+    head -n 2 listing >two
+    local length position
+    length=$(wc -c <two)
+    for ((position = 0; position <= length; ++position)); do
+        insert_byte two $position 101 >with_a
+        run "$f" -o a.fixed <with_a
+        mv out a.out
+        local a_rc=$rc
+        insert_byte two $position 0 >with_nul
+        run "$f" -o fixed <with_nul
+        expect "NUL at $position" $a_rc
+        sed 's/A/\\x00/g' a.out | same "NUL at $position" - out
+        tr A '\0' <a.fixed | same "NUL at $position" - fixed
+
+        insert_byte two $position 40 >with_space
+        run "$f" <with_space
+        mv out space.out
+        local space_rc=$rc
+        insert_byte two $position 15 >with_cr
+        run "$f" <with_cr
+        expect "CR at $position" $space_rc
+        same "CR at $position" space.out out
+
+        head -c $position two >prefix
+        run "$f" -o prefix.fixed <prefix
+        mv out prefix.out
+        local prefix_rc=$rc
+        { cat prefix; printf '\032'; cat two; } >with_mark
+        run "$f" -o fixed <with_mark
+        expect "0x1A at $position" $prefix_rc
+        same "0x1A at $position" prefix.out out
+        same "0x1A at $position" prefix.fixed fixed
+    done
+
+    # CR LF split between two reads at every place, with findings in it.
+    { head -n 2 listing; sed -n 3p listing | sed 's/ [0-9]*$/ 1/'; sed -n 5,6p listing; } >lf
+    sed 's/$/\r/' lf >crlf
+    run "$f" -o lf.fixed <lf
+    mv out lf.out
+    local lf_rc=$rc
+    length=$(wc -c <crlf)
+    for ((position = 0; position <= length; ++position)); do
+        run "$runner" --split crlf $position -- "$f" -o fixed
+        expect "CR LF split at $position" $lf_rc
+        same "CR LF split at $position" lf.out out
+        same "CR LF split at $position" lf.fixed fixed
+    done
+}
+
+"${tool}_faults"
+echo "$tool: $checks checks, $([ $status = 0 ] && echo all passed || echo some failed)"
+exit $status

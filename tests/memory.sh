@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Bounded memory: every tool on 200 MB of input, as one line without a line
+# end and as ordinary lines, must stay under 8 MiB of peak resident memory.
+# The inputs are made on the fly and reach the tools through pipes.
+#
+#   memory.sh BIN_DIR FAULT_RUNNER [sanitized]
+#
+# Under the sanitizers the figure means nothing: the test is skipped (77).
+set -u
+bin=$1
+runner=$2
+if [ "${3-}" = sanitized ]; then
+    echo "memory figures mean nothing under the sanitizers: skipped"
+    exit 77
+fi
+LIMIT_KIB=8192
+SIZE=200000000
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+# measure NAME WANTED_RC COMMAND...: runs COMMAND on standard input and checks
+# its exit code and its peak resident memory.
+measure() {
+    local name=$1 wanted_rc=$2
+    shift 2
+    "$runner" --max-rss "$work/rss" -- "$@" >/dev/null 2>"$work/err"
+    local rc=$?
+    local rss
+    rss=$(cat "$work/rss")
+    printf '%-40s %6s KiB\n' "$name" "$rss"
+    if [ "$rc" != "$wanted_rc" ]; then
+        echo "FAIL $name: exit code $rc, expected $wanted_rc: $(head -c 200 "$work/err")"
+        status=1
+    fi
+    if [ "$rss" -ge $LIMIT_KIB ]; then
+        echo "FAIL $name: $rss KiB, the limit is $LIMIT_KIB KiB"
+        status=1
+    fi
+}
+
+# Letters without a line end; lines of code text as velkcheck writes them;
+# a listing as bin2velk prints it.
+one_line() {
+    yes ITIY | tr -d '\n' | head -c $SIZE
+}
+code_lines() {
+    yes 'RTYU IDFG HJKC VBNM RTYU IDFG ' | head -n $((SIZE / 31))
+}
+listing() {
+    head -c $((SIZE / 46 * 12)) /dev/zero | "$bin/bin2velk"
+}
+
+one_line | measure "velk2bin, one line" 0 "$bin/velk2bin" /dev/null
+code_lines | measure "velk2bin, code lines" 0 "$bin/velk2bin" /dev/null
+one_line | measure "velkcheck, one line" 0 "$bin/velkcheck"
+listing | measure "velkcheck, listing lines" 0 "$bin/velkcheck"
+one_line | measure "bin2velk, one line" 0 "$bin/bin2velk"
+code_lines | measure "bin2velk, code lines" 0 "$bin/bin2velk"
+one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o /dev/null
+listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o /dev/null
+exit $status
