@@ -12,9 +12,10 @@ start)
         rm -rf "$WINEPREFIX"
     fi
     mkdir -p "$WINEPREFIX"
-    # A server that stays up spares every case the start of its own. Nothing
+    # A server that stays up spares every case the start of its own; it ends
+    # a minute after its last program should the stop never come. Nothing
     # Wine starts may hold the test's output open, or the test never ends.
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p60 </dev/null >/dev/null 2>&1
     if ! wine cmd.exe /c exit 0 </dev/null >"$WINEPREFIX/start.log" 2>&1; then
         cat "$WINEPREFIX/start.log"
         exit 1
