@@ -1,5 +1,6 @@
 #include "encoder.h"
 
+#include "file_holding.h"
 #include "format.h"
 #include "platform.h"
 
@@ -14,17 +15,6 @@
 #include <vector>
 
 namespace {
-
-int file_holding(const std::string &bytes)
-{
-    char name[] = "/tmp/encoder_test.XXXXXX";
-    int descriptor = mkstemp(name);
-    EXPECT_GE(descriptor, 0);
-    unlink(name);
-    EXPECT_EQ(write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    lseek(descriptor, 0, SEEK_SET);
-    return descriptor;
-}
 
 std::string read_all(int descriptor)
 {

@@ -1,3 +1,4 @@
+#include "file_holding.h"
 #include "format.h"
 
 #include <gtest/gtest.h>
@@ -49,19 +50,6 @@ TEST(Alphabet, LettersAndValues)
     }
     EXPECT_EQ(is_code_letter('R' + 256), 1);
     EXPECT_EQ(is_code_letter(' '), 0);
-}
-
-// A file holding bytes, opened for reading; removed at once, so only the
-// descriptor keeps it.
-int file_holding(const std::string &bytes)
-{
-    char name[] = "/tmp/line-reader-XXXXXX";
-    int descriptor = mkstemp(name);
-    EXPECT_GE(descriptor, 0);
-    unlink(name);
-    EXPECT_EQ(write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    lseek(descriptor, 0, SEEK_SET);
-    return descriptor;
 }
 
 std::vector<std::string> read_pieces(int descriptor, std::size_t read_size)
