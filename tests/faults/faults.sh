@@ -7,7 +7,7 @@
 #
 #   faults.sh TOOL BIN_DIR FAULT_RUNNER BIG_SIZE
 #
-# BIG_SIZE is the length of the long input in bytes (a multiple of 12).
+# BIG_SIZE is the length of the long input in bytes (a multiple of 4).
 set -u
 # "generator | run ..." keeps the exit code that run stores.
 shopt -s lastpipe
@@ -64,6 +64,7 @@ same() {
 is_prefix() {
     local length
     length=$(wc -c <"$2")
+    checks=$((checks + 1))
     head -c "$length" "$3" | cmp -s - "$2" || fail "$1: $2 is not the start of $3"
 }
 
@@ -444,8 +445,16 @@ velkfix_faults() {
     rc=$?
     expect "report to /dev/full" 3 "velkfix: write error: No space left on device"
     same "report to /dev/full" listing fixed
-    check_closed_pipe "report to a closed pipe" "velkfix: write error: Broken pipe" listing "$f" -o fixed
-    same "report to a closed pipe" listing fixed
+    # A finding early in the listing: SIGPIPE may end velkfix before all of
+    # the repaired listing is written, but what is there is right.
+    sed '3s/ [0-9]*$/ 1/' listing >bad
+    "$f" -o bad.fixed <bad >/dev/null
+    run "$runner" --closed-pipe -- "$f" -o fixed <bad
+    expect "report to a closed pipe, SIGPIPE" 141
+    is_prefix "report to a closed pipe, SIGPIPE" fixed bad.fixed
+    run "$runner" --closed-pipe --ignore-sigpipe -- "$f" -o fixed <bad
+    expect "report to a closed pipe, SIGPIPE ignored" 3 "velkfix: write error: Broken pipe"
+    same "report to a closed pipe, SIGPIPE ignored" bad.fixed fixed
 
     # The repaired listing full or impossible to create.
     run "$f" -o /dev/full <listing

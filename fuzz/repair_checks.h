@@ -1,0 +1,74 @@
+// What every repair velkfix reports must satisfy, for the targets that see
+// repairs: it makes the line check.
+#pragma once
+
+#include "checker.h"
+#include "reference.h"
+#include "repair.h"
+
+#include <cstring>
+#include <memory>
+
+inline std::string groups_of(const char *letters)
+{
+    std::string text;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        text.append(letters + group * GROUP_LENGTH, GROUP_LENGTH);
+        text.push_back(' ');
+    }
+    return text;
+}
+
+// The letters, written out as a canonical line of number, check as velkcheck
+// checks a line.
+inline void require_checks_when_written(std::uint32_t line_number, const char *letters)
+{
+    for (std::size_t place = 0; place < LETTER_COUNT; ++place)
+        require(reference_letter_value(letters[place]) >= 0, "a repaired line holds code letters only");
+    std::string groups = groups_of(letters);
+    char line[LISTING_LINE_MAX + 1];
+    std::size_t length = format_listing_line(line_number, groups.c_str(), line);
+    line[length] = '\0';
+    const char *number_end = nullptr;
+    std::uint32_t number = parse_decimal(line, &number_end);
+    std::unique_ptr<char[]> group_text(new char[GROUP_TEXT_LENGTH + 1]);
+    require(number == line_number, "the repaired line carries its number");
+    require(check_listing_line(number, number_end, group_text.get()) == 0, "the repaired line checks");
+    require(groups == group_text.get(), "the repaired line has the repaired letters");
+}
+
+// The typed checksum field as a number: digits with an optional sign only.
+inline bool typed_checksum_value(const typed_line &typed, std::uint32_t *checksum)
+{
+    std::string field(typed.checksum == nullptr ? "" : std::string(typed.checksum, typed.checksum_length));
+    const char *end = nullptr;
+    *checksum = parse_decimal(field.c_str(), &end);
+    return field.find_first_of("0123456789") != std::string::npos && end == field.c_str() + field.size() &&
+           field.find_first_of(" \t\n\v\f\r") == std::string::npos;
+}
+
+// A repair of the letters or of the line number keeps the typed checksum,
+// so the repaired letters must sum to it; a repair of the checksum keeps
+// the letters and names the right checksum, which must be their sum.
+inline void require_repair_sound(const typed_line &typed, std::uint32_t line_number, const repair &found)
+{
+    constexpr char CHECKSUM_CHANGE[] = "checksum ";
+    constexpr char CHANGE_ARROW[] = " -> ";
+    require(found.number == line_number, "a repair is for the number searched");
+    require(std::memchr(found.change, '\0', CHANGE_TEXT_MAX) != nullptr, "the change text ends in its room");
+    require_checks_when_written(found.number, found.letters);
+    std::uint32_t sum = line_checksum(found.number, groups_of(found.letters).c_str());
+    if (std::strncmp(found.change, CHECKSUM_CHANGE, sizeof CHECKSUM_CHANGE - 1) == 0) {
+        const char *arrow = std::strstr(found.change, CHANGE_ARROW);
+        require(arrow != nullptr, "a checksum repair names the right checksum");
+        const char *end = nullptr;
+        require(parse_decimal(arrow + sizeof CHANGE_ARROW - 1, &end) == sum,
+                "the right checksum is the sum of the letters");
+        require(typed.middle_length == LETTER_COUNT && std::memcmp(typed.middle, found.letters, LETTER_COUNT) == 0,
+                "a checksum repair keeps the letters");
+        return;
+    }
+    std::uint32_t checksum = 0;
+    require(typed_checksum_value(typed, &checksum), "a repair of the letters or number has a typed checksum to meet");
+    require(sum == checksum, "the repaired letters sum to the typed checksum");
+}
