@@ -22,6 +22,10 @@ int platform_create(const char *name, int *error);
 // Opens name for reading. Returns the descriptor or -1 with *error set.
 int platform_open(const char *name, int *error);
 
+// True when name is an existing ordinary file and descriptor has that very
+// file open, whatever name it was opened by.
+bool platform_same_file(const char *name, int descriptor);
+
 // Closes descriptor. Returns 0, or the reason the close failed.
 int platform_close(int descriptor);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
@@ -70,6 +71,15 @@ int platform_open(const char *name, int *error)
         return -1;
     }
     return move_above_standard_streams(descriptor, error);
+}
+
+bool platform_same_file(const char *name, int descriptor)
+{
+    struct stat named;
+    struct stat opened;
+    if (stat(name, &named) != 0 || fstat(descriptor, &opened) != 0)
+        return false;
+    return S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 int platform_close(int descriptor)

@@ -296,6 +296,25 @@ int platform_open(const char *name, int *error)
     return descriptor;
 }
 
+bool platform_same_file(const char *name, int descriptor)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr || GetFileType(slot->handle) != FILE_TYPE_DISK)
+        return false;
+    HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION named_file;
+    BY_HANDLE_FILE_INFORMATION opened_file;
+    bool same = GetFileInformationByHandle(named, &named_file) && GetFileInformationByHandle(slot->handle, &opened_file) &&
+                named_file.dwVolumeSerialNumber == opened_file.dwVolumeSerialNumber &&
+                named_file.nFileIndexHigh == opened_file.nFileIndexHigh &&
+                named_file.nFileIndexLow == opened_file.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
 int platform_close(int descriptor)
 {
     descriptor_slot *slot = slot_of(descriptor);

@@ -68,14 +68,6 @@ bool is_option(const char *argument, const char *option)
     return std::strcmp(argument, option) == 0;
 }
 
-// Leading "./" does not make another name of the same file.
-const char *plain_name(const char *name)
-{
-    while (name[0] == '.' && name[1] == '/')
-        name += 2;
-    return name;
-}
-
 bool command_fault(command_line &command, const char *fault, const char *argument)
 {
     command.fault = fault;
@@ -114,10 +106,6 @@ bool read_command_line(int argc, char **argv, command_line &command)
             return command_fault(command, "extra operand", argument);
         }
     }
-    // Creating FIXED empties it before the listing is read.
-    if (command.fixed_name != nullptr && command.input_name != nullptr &&
-        std::strcmp(plain_name(command.fixed_name), plain_name(command.input_name)) == 0)
-        return command_fault(command, "FIXED is the listing read", command.fixed_name);
     return true;
 }
 
@@ -364,14 +352,20 @@ int run_velkfix(int argc, char **argv)
 
     int error = 0;
     bool named_input = command.input_name != nullptr && !is_option(command.input_name, "-");
+    int input_descriptor = STANDARD_INPUT;
     if (named_input) {
-        int descriptor = platform_open(command.input_name, &error);
-        if (descriptor < 0) {
+        input_descriptor = platform_open(command.input_name, &error);
+        if (input_descriptor < 0) {
             report_failure(TOOL, "cannot open", error, command.input_name);
             finish_output(TOOL);
             return EXIT_IO_FAILURE;
         }
-        select_input(descriptor, INPUT_READ_SIZE);
+        select_input(input_descriptor, INPUT_READ_SIZE);
+    }
+    // Creating FIXED empties it: it must not be the listing being read.
+    if (command.fixed_name != nullptr && platform_same_file(command.fixed_name, input_descriptor)) {
+        command_fault(command, "FIXED is the listing read", command.fixed_name);
+        return fail_usage(command);
     }
     static fixed_file file;
     if (command.fixed_name != nullptr) {
