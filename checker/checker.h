@@ -25,7 +25,8 @@ std::uint32_t parse_decimal(const char *text, const char **end);
 std::uint32_t line_checksum(std::uint32_t line_number, const char *group_text);
 
 // Checks what follows the line number of a listing line: six groups of four
-// code letters, each after one or more spaces, then the line checksum.
+// code letters, the first after any number of spaces and every other after
+// one or more, then the line checksum.
 // Returns 0 for a good line, with the groups, each followed by a space, and a
 // NUL in group_text (GROUP_TEXT_LENGTH + 1 characters); 1 for a bad one,
 // leaving group_text undefined.

@@ -11,12 +11,11 @@ namespace {
 
 constexpr char TOOL[] = "bin2velk";
 constexpr char USAGE[] = "usage: bin2velk [FILE]\n";
-constexpr char HELP[] =
-    "usage: bin2velk [FILE]\n"
-    "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
-    "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+constexpr char HELP[] = "usage: bin2velk [FILE]\n"
+                        "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
+                        "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
+                        "  --help     show this text\n"
+                        "  --version  show the version\n";
 constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_TOO_LARGE = 2;
 
@@ -87,8 +86,8 @@ listing_result write_listing(int descriptor, std::uint32_t first_line_number)
     std::uint64_t lines_left = std::uint64_t{LAST_LINE_NUMBER} + 1 - first_line_number;
     std::size_t fill = 0;
     for (;;) {
-        long count = platform_read(descriptor, reinterpret_cast<char *>(input_block) + fill,
-                                   INPUT_BLOCK_SIZE - fill, &result.read_error);
+        long count = platform_read(descriptor, reinterpret_cast<char *>(input_block) + fill, INPUT_BLOCK_SIZE - fill,
+                                   &result.read_error);
         if (count < 0)
             return result;
         if (count == 0)
@@ -171,13 +170,13 @@ int run_bin2velk(int argc, char **argv)
         status = EXIT_IO_FAILURE;
     } else if (result.too_large) {
         report_line({TOOL, ": input too large: one listing holds at most ", decimal(LISTING_BYTES_MAX).digits,
-                       " bytes (lines ", decimal(FIRST_LINE_NUMBER).digits, " to ",
-                       decimal(LAST_LINE_NUMBER).digits, ")"});
+                     " bytes (lines ", decimal(FIRST_LINE_NUMBER).digits, " to ", decimal(LAST_LINE_NUMBER).digits,
+                     ")"});
         status = EXIT_TOO_LARGE;
     } else if (result.padding > 0 && flush_output()) {
         report_line({TOOL, ": last line padded with ", decimal(result.padding).digits,
-                       result.padding == 1 ? " zero byte (input is " : " zero bytes (input is ",
-                       decimal(result.byte_count).digits, result.byte_count == 1 ? " byte)" : " bytes)"});
+                     result.padding == 1 ? " zero byte (input is " : " zero bytes (input is ",
+                     decimal(result.byte_count).digits, result.byte_count == 1 ? " byte)" : " bytes)"});
     }
     int finish_status = finish_output(TOOL);
     return finish_status != 0 ? finish_status : status;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+constexpr std::size_t BLOCK_SIZE = std::size_t{64} * 1024;
 constexpr char END_OF_INPUT_MARK = 0x1A;
 
 // One block of translated input. A CR that ends a read is held back until

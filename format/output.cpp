@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t OUTPUT_BUFFER_SIZE = std::size_t{64} * 1024;
 
 struct output_state {
     char buffer[OUTPUT_BUFFER_SIZE];
@@ -52,7 +52,7 @@ void report_line(std::initializer_list<const char *> parts)
     std::size_t length = 0;
     for (const char *part : parts) {
         std::size_t part_length = std::min(std::strlen(part), sizeof line - 1 - length);
-        std::memcpy(line + length, part, part_length);
+        std::copy_n(part, part_length, line + length);
         length += part_length;
     }
     line[length++] = '\n';

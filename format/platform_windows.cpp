@@ -25,7 +25,7 @@ constexpr char CONSOLE_END_OF_INPUT = 0x1A;
 // A Windows error without an errno of the same meaning is kept as this plus
 // its code, so that its text comes from the system's message table.
 constexpr int WINDOWS_ERROR_BASE = 0x10000;
-constexpr std::size_t TEXT_CHUNK_SIZE = 64 * 1024;
+constexpr std::size_t TEXT_CHUNK_SIZE = std::size_t{64} * 1024;
 constexpr DWORD LARGEST_TRANSFER = 1 << 30;
 
 struct descriptor_slot {
@@ -307,7 +307,8 @@ bool platform_same_file(const char *name, int descriptor)
         return false;
     BY_HANDLE_FILE_INFORMATION named_file;
     BY_HANDLE_FILE_INFORMATION opened_file;
-    bool same = GetFileInformationByHandle(named, &named_file) && GetFileInformationByHandle(slot->handle, &opened_file) &&
+    bool same = GetFileInformationByHandle(named, &named_file) &&
+                GetFileInformationByHandle(slot->handle, &opened_file) &&
                 named_file.dwVolumeSerialNumber == opened_file.dwVolumeSerialNumber &&
                 named_file.nFileIndexHigh == opened_file.nFileIndexHigh &&
                 named_file.nFileIndexLow == opened_file.nFileIndexLow;
@@ -339,11 +340,11 @@ const char *platform_error_text(int error)
         return std::strerror(error);
     static char text[512];
     DWORD code = static_cast<DWORD>(error - WINDOWS_ERROR_BASE);
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  text, sizeof text, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
     // The message ends with a full stop and a line end; the report adds its own.
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
-                          text[length - 1] == '.'))
+    while (length > 0 &&
+           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '.'))
         --length;
     if (length == 0) {
         constexpr char UNKNOWN[] = "Windows error ";

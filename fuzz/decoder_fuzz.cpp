@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         model_result expected = model_piece(piece, model);
         require(result.byte_count == expected.bytes.size(), "the model's count of bytes");
         require(std::equal(expected.bytes.begin(), expected.bytes.end(), bytes.begin()), "the model's bytes");
-        require(result.invalid_count == expected.invalid_count, "the model's count of characters that are no code letters");
+        require(result.invalid_count == expected.invalid_count,
+                "the model's count of characters that are no code letters");
         require(result.letter_left_over == expected.letter_left_over, "a letter left over as in the model");
         require(state.pending == model.pending, "a nibble pending as in the model");
         require(!state.pending || state.pending_invalid == !model.high_is_letter,

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     close(pipe_ends[1]);
 
-    select_input(pipe_ends[0], 64 * 1024);
+    select_input(pipe_ends[0], std::size_t{64} * 1024);
     // Exactly the size asked for, so that a write past it is caught.
     std::unique_ptr<char[]> buffer(new char[buffer_size]);
     std::vector<std::string> expected = reference_pieces(text, text_size, buffer_size - 1);

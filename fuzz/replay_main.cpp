@@ -17,7 +17,7 @@ bool replay_file(const std::filesystem::path &path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "replay: cannot open %s\n", path.string().c_str());
+        (void)std::fprintf(stderr, "replay: cannot open %s\n", path.string().c_str());
         return false;
     }
     std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

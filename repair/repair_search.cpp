@@ -375,9 +375,9 @@ bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
             continue;
         if (run_length % GROUP_LENGTH != 0) {
             if (++odd_runs == 2) {
-                typed.has_split_group = last_odd_run + 1 == index &&
-                                        typed.odd_run_length % GROUP_LENGTH + run_length % GROUP_LENGTH ==
-                                            GROUP_LENGTH - 1;
+                typed.has_split_group =
+                    last_odd_run + 1 == index &&
+                    typed.odd_run_length % GROUP_LENGTH + run_length % GROUP_LENGTH == GROUP_LENGTH - 1;
                 typed.split_place = typed.middle_length;
             } else {
                 typed.odd_run_start = typed.middle_length;

@@ -11,23 +11,22 @@ namespace {
 
 constexpr char TOOL[] = "velkfix";
 constexpr char USAGE[] = "usage: velkfix [-o FIXED] [FILE]\n";
-constexpr char HELP[] =
-    "usage: velkfix [-o FIXED] [FILE]\n"
-    "Reads a typed listing from FILE or standard input and reports, for every\n"
-    "bad line, each single error that explains it: a fix, several possible\n"
-    "repairs, or none; lines missing or typed twice; and a summary last.\n"
-    "\n"
-    "  -o FIXED   also write the repaired listing to FIXED\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "Exit status: 0 when no line is left to check by hand, 2 when some are,\n"
-    "1 after a usage error, 3 when a file or stream could not be read or written.\n";
+constexpr char HELP[] = "usage: velkfix [-o FIXED] [FILE]\n"
+                        "Reads a typed listing from FILE or standard input and reports, for every\n"
+                        "bad line, each single error that explains it: a fix, several possible\n"
+                        "repairs, or none; lines missing or typed twice; and a summary last.\n"
+                        "\n"
+                        "  -o FIXED   also write the repaired listing to FIXED\n"
+                        "  --help     show this text\n"
+                        "  --version  show the version\n"
+                        "\n"
+                        "Exit status: 0 when no line is left to check by hand, 2 when some are,\n"
+                        "1 after a usage error, 3 when a file or stream could not be read or written.\n";
 constexpr char VERSION_LINE[] = "velkfix " VELK_VERSION "\n";
 constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_LEFT_TO_CHECK = 2;
-constexpr std::size_t INPUT_READ_SIZE = 64 * 1024;
-constexpr std::size_t FIXED_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t INPUT_READ_SIZE = std::size_t{64} * 1024;
+constexpr std::size_t FIXED_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t TO_CHECK_MAX = 4096;
 
 struct command_line {
@@ -262,8 +261,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict, const char 
     case line_outcome::fixed: {
         char group_text[GROUP_TEXT_LENGTH + 1];
         for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
-            std::memcpy(group_text + group * (GROUP_LENGTH + 1), verdict.letters + group * GROUP_LENGTH,
-                        GROUP_LENGTH);
+            std::memcpy(group_text + group * (GROUP_LENGTH + 1), verdict.letters + group * GROUP_LENGTH, GROUP_LENGTH);
             group_text[group * (GROUP_LENGTH + 1) + GROUP_LENGTH] = ' ';
         }
         char canonical[LISTING_LINE_MAX];

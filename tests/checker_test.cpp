@@ -24,7 +24,7 @@ TEST(ParseDecimal, Table)
         {"plus", "+1000", 1000, 5},
         {"minus", "-1000", 0u - 1000u, 5},
         {"white space in front", "\t\n\v\f\r 1000", 1000, 10},
-        {"code 160 is no white space", "\xa0" "1000", 0, 0},
+        {"code 160 is no white space", "\xa0"s + "1000", 0, 0},
         {"leading zeros", "0001000x", 1000, 7},
         {"empty", "", 0, 0},
         {"letter", "R", 0, 0},
@@ -40,7 +40,7 @@ TEST(ParseDecimal, Table)
         {"out of range with a minus", "-4294967296", 0xFFFFFFFF, 0},
         {"negated largest", "-4294967295", 1, 11},
         {"past 2^31", "2147483648", 0x80000000, 10},
-        {"stops at NUL", "12\0" "3"s, 12, 2},
+        {"stops at NUL", "12"s + '\0' + "3", 12, 2},
     };
     for (const decimal_case &test : cases) {
         SCOPED_TRACE(test.name);

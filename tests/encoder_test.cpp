@@ -103,8 +103,8 @@ TEST(WriteListing, Table)
          "2147483646 RTYU IDFG HJKC VBNM RTYU IDFG 2147513384\n"
          "2147483647 RRRT RYRU RIRD RFRG RHRJ RKRC 2147513898\n",
          0, false},
-        {"the last line padded", "\xff", LAST_LINE_NUMBER, "2147483647 MMRR RRRR RRRR RRRR RRRR RRRR 2147515552\n",
-         11, false},
+        {"the last line padded", "\xff", LAST_LINE_NUMBER, "2147483647 MMRR RRRR RRRR RRRR RRRR RRRR 2147515552\n", 11,
+         false},
         {"one byte past the last line", WORKED_EXAMPLE_BYTES + "\0\1\2\3\4\5\6\7\x8\x9\xa\xb\xff"s,
          LAST_LINE_NUMBER - 1,
          "2147483646 RTYU IDFG HJKC VBNM RTYU IDFG 2147513384\n"

@@ -35,8 +35,8 @@ TEST(Alphabet, LettersAndValues)
     EXPECT_STREQ(code_alphabet, "RTYUIDFGHJKCVBNM");
     EXPECT_EQ(INVALID_LETTER, 255);
     const std::vector<std::pair<char, int>> cases = {
-        {'R', 0}, {'M', 15}, {'K', 10}, {'A', 255}, {'Z', 255}, {'r', 255}, {'m', 255},
-        {'0', 255}, {'\t', 255}, {'\r', 255}, {'\0', 255}, {static_cast<char>(0xC3), 255},
+        {'R', 0},   {'M', 15},  {'K', 10},   {'A', 255},  {'Z', 255},  {'r', 255},
+        {'m', 255}, {'0', 255}, {'\t', 255}, {'\r', 255}, {'\0', 255}, {static_cast<char>(0xC3), 255},
     };
     for (auto [character, value] : cases) {
         SCOPED_TRACE(character);
