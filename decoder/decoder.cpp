@@ -60,6 +60,14 @@ namespace {
 
 constexpr std::uint16_t INVALID_PAIR = 0x100;
 
+// Where the pair of two characters stands in PAIR_VALUES: the first in the
+// low byte, as the two lie in memory on common machines, so that the
+// compiler can fetch both with one load.
+constexpr std::size_t pair_index(char first, char second)
+{
+    return static_cast<std::size_t>(static_cast<unsigned char>(first) | static_cast<unsigned char>(second) << 8);
+}
+
 // The byte of every pair of characters, INVALID_PAIR unless both are code
 // letters: one lookup per byte in the common case.
 constexpr std::array<std::uint16_t, 65536> PAIR_VALUES = [] {
@@ -67,14 +75,13 @@ constexpr std::array<std::uint16_t, 65536> PAIR_VALUES = [] {
     values.fill(INVALID_PAIR);
     for (std::size_t high = 0; high < 16; ++high)
         for (std::size_t low = 0; low < 16; ++low)
-            values[static_cast<unsigned char>(code_alphabet[high]) << 8 |
-                   static_cast<unsigned char>(code_alphabet[low])] = static_cast<std::uint16_t>(high << 4 | low);
+            values[pair_index(code_alphabet[high], code_alphabet[low])] = static_cast<std::uint16_t>(high << 4 | low);
     return values;
 }();
 
-std::uint16_t pair_value(char first, char second)
+std::uint16_t pair_value(const char *pair)
 {
-    return PAIR_VALUES[static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second)];
+    return PAIR_VALUES[pair_index(pair[0], pair[1])];
 }
 
 // Decodes whole groups of four code letters, each followed by at most one
@@ -85,8 +92,8 @@ std::size_t decode_groups(const char *piece, std::size_t index, std::size_t leng
                           std::size_t &byte_count)
 {
     while (length - index >= 4) {
-        std::uint16_t high = pair_value(piece[index], piece[index + 1]);
-        std::uint16_t low = pair_value(piece[index + 2], piece[index + 3]);
+        std::uint16_t high = pair_value(piece + index);
+        std::uint16_t low = pair_value(piece + index + 2);
         if ((high | low) > 0xFF)
             break;
         bytes[byte_count] = static_cast<std::uint8_t>(high);
