@@ -47,11 +47,11 @@ static int move_above_standard_streams(int descriptor, int *error)
     return moved;
 }
 
-int platform_create(const char *name, int *error)
+static int open_file(const char *name, int flags, int *error)
 {
     int descriptor;
     do
-        descriptor = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        descriptor = open(name, flags | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         *error = errno;
@@ -60,17 +60,14 @@ int platform_create(const char *name, int *error)
     return move_above_standard_streams(descriptor, error);
 }
 
+int platform_create(const char *name, int *error)
+{
+    return open_file(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+}
+
 int platform_open(const char *name, int *error)
 {
-    int descriptor;
-    do
-        descriptor = open(name, O_RDONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        *error = errno;
-        return -1;
-    }
-    return move_above_standard_streams(descriptor, error);
+    return open_file(name, O_RDONLY, error);
 }
 
 bool platform_same_file(const char *name, int descriptor)

@@ -262,14 +262,15 @@ int platform_write(int descriptor, const char *data, std::size_t length)
     return error;
 }
 
-int platform_create(const char *name, int *error)
+// Both kinds of file are shared for reading and writing, not for deletion.
+static int open_file(const char *name, DWORD access, DWORD disposition, int *error)
 {
     int descriptor = free_descriptor();
     if (descriptor < 0) {
         *error = EMFILE;
         return -1;
     }
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+    HANDLE handle = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         *error = open_error(name);
@@ -279,21 +280,14 @@ int platform_create(const char *name, int *error)
     return descriptor;
 }
 
+int platform_create(const char *name, int *error)
+{
+    return open_file(name, GENERIC_WRITE, CREATE_ALWAYS, error);
+}
+
 int platform_open(const char *name, int *error)
 {
-    int descriptor = free_descriptor();
-    if (descriptor < 0) {
-        *error = EMFILE;
-        return -1;
-    }
-    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        *error = open_error(name);
-        return -1;
-    }
-    slots[descriptor] = descriptor_slot{handle};
-    return descriptor;
+    return open_file(name, GENERIC_READ, OPEN_EXISTING, error);
 }
 
 bool platform_same_file(const char *name, int descriptor)
