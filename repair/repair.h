@@ -34,6 +34,11 @@ struct typed_line {
     std::size_t split_place = 0;
 };
 
+// Writes the 24 letters as six groups, each followed by one space, and a NUL
+// (GROUP_TEXT_LENGTH + 1 characters): the form line_checksum and
+// format_listing_line take.
+void write_group_text(const char *letters, char *group_text);
+
 // Reads line (a line piece of length bytes, at most LINE_BUFFER_SIZE - 1
 // are looked at, a final LF ignored; line[length] must be readable, as
 // read_input_line leaves a NUL there) leniently into typed:

@@ -192,11 +192,7 @@ bool all_code_letters(const char *letters, std::size_t count)
 bool letters_check(std::uint32_t number, const char *letters, std::uint32_t checksum)
 {
     char group_text[GROUP_TEXT_LENGTH + 1];
-    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
-        std::memcpy(group_text + group * (GROUP_LENGTH + 1), letters + group * GROUP_LENGTH, GROUP_LENGTH);
-        group_text[group * (GROUP_LENGTH + 1) + GROUP_LENGTH] = ' ';
-    }
-    group_text[GROUP_TEXT_LENGTH] = '\0';
+    write_group_text(letters, group_text);
     return line_checksum(number, group_text) == checksum;
 }
 
@@ -293,6 +289,15 @@ bool lookalike_number(const char *text, std::size_t length, std::uint32_t *value
     }
     digits[count] = '\0';
     return exact_number(digits, count, value);
+}
+
+void write_group_text(const char *letters, char *group_text)
+{
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        std::memcpy(group_text + group * (GROUP_LENGTH + 1), letters + group * GROUP_LENGTH, GROUP_LENGTH);
+        group_text[group * (GROUP_LENGTH + 1) + GROUP_LENGTH] = ' ';
+    }
+    group_text[GROUP_TEXT_LENGTH] = '\0';
 }
 
 bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
@@ -592,10 +597,7 @@ void add_checksum_repair(const typed_line &typed, std::uint32_t number, repair_l
     if (typed_checksum(typed, &checksum) && letters_check(number, typed.middle, checksum))
         return;
     char group_text[GROUP_TEXT_LENGTH + 1];
-    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
-        std::memcpy(group_text + group * (GROUP_LENGTH + 1), typed.middle + group * GROUP_LENGTH, GROUP_LENGTH);
-        group_text[group * (GROUP_LENGTH + 1) + GROUP_LENGTH] = ' ';
-    }
+    write_group_text(typed.middle, group_text);
     char right[16];
     auto result = std::to_chars(right, right + sizeof right, line_checksum(number, group_text));
     auto right_length = static_cast<std::size_t>(result.ptr - right);

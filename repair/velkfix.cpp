@@ -260,10 +260,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict, const char 
     case line_outcome::good:
     case line_outcome::fixed: {
         char group_text[GROUP_TEXT_LENGTH + 1];
-        for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
-            std::memcpy(group_text + group * (GROUP_LENGTH + 1), verdict.letters + group * GROUP_LENGTH, GROUP_LENGTH);
-            group_text[group * (GROUP_LENGTH + 1) + GROUP_LENGTH] = ' ';
-        }
+        write_group_text(verdict.letters, group_text);
         char canonical[LISTING_LINE_MAX];
         put_fixed(file, canonical, format_listing_line(verdict.number, group_text, canonical));
         return false;
