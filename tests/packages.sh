@@ -1,0 +1,26 @@
+# The Debian packages of each purpose, sourced by tests/run-all and .ci/run.
+# The README's prerequisites name the same packages for other systems.
+
+# To build the tools: their quick start needs nothing else.
+BUILD_PACKAGES=(cmake g++ make)
+# What the release test suite needs beyond the build: GoogleTest and Google
+# Benchmark, xxd for the peer check, man-db for the manual pages, dpkg-dev,
+# file and lintian for the Debian package, cairo for the PDF listing and
+# tesseract, poppler and imagemagick for reading it back.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd man-db dpkg-dev file lintian
+    libcairo2-dev pkg-config tesseract-ocr tesseract-ocr-eng poppler-utils imagemagick fonts-ocr-b)
+# The static checks of CI.
+STATIC_CHECK_PACKAGES=(clang-format clang-tidy cppcheck)
+# The 32-bit Windows build and Wine to test it; wine32 needs the i386
+# architecture.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
+# The fuzz targets are built with clang's libFuzzer.
+FUZZ_PACKAGES=(clang-14)
+
+# Prints those of the named packages that are not installed, one a line.
+missing_packages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed' || echo "$package"
+    done
+}
