@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix: bin/ must hold exactly the tools,
-# share/man/man1 exactly one page for each, every page must render with man
-# without a warning, and the installed programs must run.
+# share/man/man1 exactly one compressed page for each, every page must
+# render with man without a warning, and the installed programs must run.
 #
 #   install.sh CMAKE BUILD_DIR VERSION TOOL...
 # Exits 77 (skipped) when man is not there to render the pages.
@@ -23,20 +23,20 @@ fail() {
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 
 printf '%s\n' "${tools[@]}" | sort >"$work/expected-programs"
-printf '%s.1\n' "${tools[@]}" | sort >"$work/expected-pages"
+printf '%s.1.gz\n' "${tools[@]}" | sort >"$work/expected-pages"
 ls "$work/prefix/bin" | sort >"$work/programs"
 ls "$work/prefix/share/man/man1" | sort >"$work/pages"
 diff "$work/expected-programs" "$work/programs" >/dev/null || { echo "bin/ holds:"; cat "$work/programs"; status=1; }
 diff "$work/expected-pages" "$work/pages" >/dev/null || { echo "share/man/man1 holds:"; cat "$work/pages"; status=1; }
 
 for tool in "${tools[@]}"; do
-    page=$work/prefix/share/man/man1/$tool.1
+    page=$work/prefix/share/man/man1/$tool.1.gz
     [ -f "$page" ] || continue
     # -ww: every groff warning, such as an unknown macro or a line too long.
     warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >"$work/rendered")
-    [ -z "$warnings" ] || fail "$tool.1 renders with warnings: $warnings"
+    [ -z "$warnings" ] || fail "$tool.1.gz renders with warnings: $warnings"
     grep -q "^NAME" "$work/rendered" && grep -q "^ *$tool - " "$work/rendered" \
-        || fail "$tool.1 renders without its NAME line"
+        || fail "$tool.1.gz renders without its NAME line"
     [ -x "$work/prefix/bin/$tool" ] || fail "$tool is not an installed program"
 done
 

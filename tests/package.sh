@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the build and checks what it holds: every
-# tool in /usr/bin, its page in /usr/share/man/man1, and nothing else.
+# tool in /usr/bin, its compressed page in /usr/share/man/man1, the copyright
+# and the changelog in /usr/share/doc/velk, and nothing else; and that
+# lintian, Debian's own check of a package, finds no error in it.
 #
 #   package.sh CPACK BUILD_DIR VERSION TOOL...
 # Exits 77 (skipped) when the Debian tools that make and read it are missing.
@@ -10,7 +12,7 @@ build=$2
 version=$3
 shift 3
 tools=("$@")
-for needed in dpkg-deb dpkg-shlibdeps file; do
+for needed in dpkg-deb dpkg-shlibdeps file lintian; do
     command -v "$needed" >/dev/null || { echo "$needed is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -24,7 +26,8 @@ package=${packages[0]}
 
 {
     printf './usr/bin/%s\n' "${tools[@]}"
-    printf './usr/share/man/man1/%s.1\n' "${tools[@]}"
+    printf './usr/share/man/man1/%s.1.gz\n' "${tools[@]}"
+    printf './usr/share/doc/velk/%s\n' copyright changelog.gz
 } | sort >"$work/expected"
 # The file list without directories: the last field of each file's line.
 dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }' | sort >"$work/files"
@@ -34,4 +37,7 @@ diff "$work/expected" "$work/files" || status=1
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || { echo "version: $(dpkg-deb -f "$package" Version)"; status=1; }
 [ -n "$(dpkg-deb -f "$package" Maintainer)" ] || { echo "no maintainer"; status=1; }
 dpkg-deb -f "$package" Depends | grep -q libc6 || { echo "depends: $(dpkg-deb -f "$package" Depends)"; status=1; }
+# Its note about running as root is no finding.
+lintian --fail-on error "$package" >"$work/lintian" 2> >(grep -v 'running with root privileges' >&2) \
+    || { echo "lintian finds errors:"; cat "$work/lintian"; status=1; }
 exit $status
