@@ -695,17 +695,22 @@ std::string normalised(const std::string &text)
     return out;
 }
 
-// The number a line starts with, or -1.
-long leading_number(const std::string &text)
+// The number a line starts with, or -1: the digits are followed by the end
+// or one of the characters after.
+long leading_number(const std::string &text, const char *after = " \t")
 {
     std::size_t start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] < '0' || text[start] > '9')
         return -1;
     std::size_t end = std::min(text.find_first_not_of("0123456789", start), text.size());
-    if (end - start > 9)
+    if (end - start > 9 || (end < text.size() && std::strchr(after, text[end]) == nullptr))
         return -1;
     return std::strtol(text.c_str() + start, nullptr, 10);
 }
+
+// What may follow a number in the report: "N: ", "N-M: ", "N, " in the
+// summary's list, or "N (...)" before the colon.
+constexpr const char *REPORT_FOLLOWERS = " \t:-,(";
 
 // What velkfix said, by listing line.
 struct finding {
@@ -732,27 +737,27 @@ report read_report(const std::string &name)
             std::string items = line.substr(list + std::strlen("to check by hand: "));
             std::size_t at = 0;
             while (at < items.size()) {
-                long first = leading_number(items.substr(at));
+                long first = leading_number(items.substr(at), REPORT_FOLLOWERS);
                 if (first < 0)
                     break;
                 std::size_t end = items.find_first_not_of("0123456789", at);
                 long last = first;
                 if (end != std::string::npos && items[end] == '-')
-                    last = leading_number(items.substr(end + 1));
+                    last = leading_number(items.substr(end + 1), REPORT_FOLLOWERS);
                 said.to_check.emplace_back(first, last < first ? first : last);
                 std::size_t next = items.find(", ", at);
                 at = next == std::string::npos ? items.size() : next + 2;
             }
             continue;
         }
-        long first = leading_number(line);
+        long first = leading_number(line, REPORT_FOLLOWERS);
         std::size_t colon = line.find(": ");
         if (first < 0 || colon == std::string::npos)
             continue;
         std::size_t end = line.find_first_not_of("0123456789", line.find_first_not_of(" \t"));
         long last = first;
         if (end != std::string::npos && line[end] == '-' && end < colon)
-            last = std::max(first, leading_number(line.substr(end + 1)));
+            last = std::max(first, leading_number(line.substr(end + 1), REPORT_FOLLOWERS));
         said.findings.push_back({first, last, line.substr(colon + 2)});
     }
     return said;
@@ -959,6 +964,7 @@ bool fixed_in_order(const std::vector<std::string> &fixed, const std::vector<std
 }
 
 bool show_misses = false;
+std::uint64_t session_number = 0;
 
 // With show_misses, a line on standard error for each event judged wrong or
 // not listed, so that a table's figure can be traced to the lines behind it.
@@ -969,7 +975,8 @@ void show_miss(const char *what, const event &happened, const session &made, con
         return;
     auto line = static_cast<std::size_t>(happened.line);
     auto typed = static_cast<std::size_t>(made.typed_at[line] < 0 ? 0 : made.typed_at[line]);
-    std::fprintf(stderr, "%s, %s: paper \"%s\", typed line %zu \"%s\"", what, CLASS_NAMES[happened.kind],
+    std::fprintf(stderr, "session %llu: %s, %s: paper \"%s\", typed line %zu \"%s\"",
+                 static_cast<unsigned long long>(session_number), what, CLASS_NAMES[happened.kind],
                  listing[line].text.c_str(), typed + 1, made.typed_at[line] < 0 ? "" : made.typed[typed].c_str());
     for (const finding *each : found)
         std::fprintf(stderr, "; said \"%s\"", each->words.c_str());
@@ -1020,7 +1027,10 @@ void judge(const session &made, const std::vector<listing_line> &listing, const 
         }
         auto line = static_cast<std::size_t>(happened.line);
         const std::vector<std::size_t> &held = places[line];
-        bool right_there = held.size() == 1 && normalised(fixed[held[0]]) == listing[line].text;
+        auto right_copies = std::count_if(held.begin(), held.end(), [&](std::size_t index) {
+            return normalised(fixed[index]) == listing[line].text;
+        });
+        bool right_there = right_copies > 0;
         switch (happened.kind) {
         case LINE_LEFT_OUT:
             if (missing[line])
@@ -1031,7 +1041,7 @@ void judge(const session &made, const std::vector<listing_line> &listing, const 
                 ++counts.not_listed;
             continue;
         case LINE_TYPED_TWICE:
-            ++(right_there ? counts.fixed_right : held.size() > 1 ? counts.fixed_wrong : counts.not_listed);
+            ++(right_copies == 1 ? counts.fixed_right : right_copies > 1 ? counts.fixed_wrong : counts.not_listed);
             continue;
         case LINE_AFTER_NEXT:
         case PAGE_OUT_OF_ORDER: {
@@ -1176,6 +1186,7 @@ int main(int argc, char **argv)
         }
         if (!table)
             return usage();
+        session_number = number;
         judge(made, listing, said, fixed, sum);
         ++sum.sessions;
         bool right = same_bytes(session_file(dir, number, ".out"), argv[3]);
