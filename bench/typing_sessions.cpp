@@ -852,23 +852,20 @@ bool good_as(const std::string &text, long number, const std::vector<listing_lin
 // The person puts the right line N where it belongs in FIXED, between the
 // good lines before and after it: over a bad line numbered N or another bad
 // line there, or in between; a bad line beside a good N is taken out.
-void retype(std::vector<std::string> &fixed, long number, const std::vector<listing_line> &listing)
+// good holds for each line of fixed the number it is good as, or -1.
+void retype(std::vector<std::string> &fixed, std::vector<long> &good, long number,
+            const std::vector<listing_line> &listing)
 {
-    auto good_number = [&](const std::string &text) {
-        long read = leading_number(text);
-        return good_as(text, read, listing) ? read : -1;
-    };
     std::size_t high = fixed.size();
     for (std::size_t index = 0; index < fixed.size(); ++index) {
-        if (good_number(fixed[index]) > number) {
+        if (good[index] > number) {
             high = index;
             break;
         }
     }
     std::size_t low = 0;
     for (std::size_t index = high; index > 0; --index) {
-        long read = good_number(fixed[index - 1]);
-        if (read >= 0 && read < number) {
+        if (good[index - 1] >= 0 && good[index - 1] < number) {
             low = index;
             break;
         }
@@ -877,22 +874,26 @@ void retype(std::vector<std::string> &fixed, long number, const std::vector<list
     std::size_t bad = high;
     bool there = false;
     for (std::size_t index = low; index < high; ++index) {
-        bool good = good_number(fixed[index]) >= 0;
-        if (!good && leading_number(fixed[index]) == number) {
+        if (good[index] < 0 && leading_number(fixed[index]) == number) {
             fixed[index] = right;
+            good[index] = number;
             return;
         }
-        there = there || good;
-        if (bad == high && !good)
+        there = there || good[index] >= 0;
+        if (bad == high && good[index] < 0)
             bad = index;
     }
     // A bad line where N stands while N itself is there is the line meant.
-    if (bad < high && there)
+    if (bad < high && there) {
         fixed.erase(fixed.begin() + static_cast<std::ptrdiff_t>(bad));
-    else if (bad < high)
+        good.erase(good.begin() + static_cast<std::ptrdiff_t>(bad));
+    } else if (bad < high) {
         fixed[bad] = right;
-    else if (!there)
+        good[bad] = number;
+    } else if (!there) {
         fixed.insert(fixed.begin() + static_cast<std::ptrdiff_t>(high), right);
+        good.insert(good.begin() + static_cast<std::ptrdiff_t>(high), number);
+    }
 }
 
 struct row {
@@ -1176,10 +1177,13 @@ int main(int argc, char **argv)
         report said = read_report(session_file(dir, number, ".report"));
         std::vector<std::string> fixed = read_lines(session_file(dir, number, ".fixed"));
         if (std::strcmp(argv[1], "retype") == 0) {
+            std::vector<long> good;
+            for (const std::string &text : fixed)
+                good.push_back(good_as(text, leading_number(text), listing) ? leading_number(text) : -1);
             for (long line : lines_to_check(said)) {
                 long first = number_of(listing, 0);
                 if (line >= first && line - first < static_cast<long>(listing.size()))
-                    retype(fixed, line, listing);
+                    retype(fixed, good, line, listing);
             }
             write_lines(session_file(dir, number, ".retyped"), fixed, false);
             continue;
