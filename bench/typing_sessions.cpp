@@ -1103,6 +1103,11 @@ bool same_bytes(const std::string &made_name, const std::string &original_name)
            made_bytes.compare(0, original_bytes.size(), original_bytes) == 0;
 }
 
+double percent(std::uint64_t part, std::uint64_t whole)
+{
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
 void print_table(const totals &sum, bool scanned)
 {
     std::printf("%s sessions: %llu, ended with the original bytes: %llu", scanned ? "scanned" : "typed",
@@ -1133,6 +1138,21 @@ void print_table(const totals &sum, bool scanned)
                     static_cast<unsigned long long>(counts.reported_missing),
                     static_cast<unsigned long long>(counts.sound_findings));
     }
+    row single;
+    for (int kind = 0; kind < CLASS_COUNT; ++kind) {
+        if (kind == TWO_SLIPS || kind == OCR_TWO || (kind > TWO_SLIPS && kind < OCR_T_I) || kind == NO_EVENT)
+            continue;
+        single.count += sum.rows[kind].count;
+        single.fixed_right += sum.rows[kind].fixed_right;
+        single.not_listed += sum.rows[kind].not_listed;
+        single.fixed_wrong += sum.rows[kind].fixed_wrong;
+    }
+    const row &two = sum.rows[scanned ? OCR_TWO : TWO_SLIPS];
+    std::printf("\nsingle slips: %llu, fixed right %.1f%%, not listed %.2f%%, fixed wrong %.2f%%; "
+                "two in a line: %llu, fixed wrong %.1f%%\n",
+                static_cast<unsigned long long>(single.count), percent(single.fixed_right, single.count),
+                percent(single.not_listed, single.count), percent(single.fixed_wrong, single.count),
+                static_cast<unsigned long long>(two.count), percent(two.fixed_wrong, two.count));
 }
 
 int usage()
