@@ -1,14 +1,15 @@
 #include "checker.h"
 
 #include "format.h"
+#include "frame.h"
 
 namespace {
 
 constexpr char TOOL[] = "velkcheck";
 
-// Judges one line by its first piece and writes its result: the groups of a
+// Checks one line by its first piece and writes its result: the groups of a
 // good line as a line of code text, a bad line as read behind ">".
-bool judge_line(const char *line, std::size_t length, std::uint32_t expected_number)
+bool check_line(const char *line, std::size_t length, std::uint32_t expected_number)
 {
     char group_text[LINE_BUFFER_SIZE];
     const char *number_end = nullptr;
@@ -23,9 +24,9 @@ bool judge_line(const char *line, std::size_t length, std::uint32_t expected_num
     return false;
 }
 
-} // namespace
-
-int run_velkcheck(int, char **)
+// Checks every line of the input and writes its result; stops at the first
+// failed write.
+void check_input()
 {
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
@@ -37,18 +38,23 @@ int run_velkcheck(int, char **)
     while (read_input_line(line, sizeof line, &length) != nullptr) {
         if (!inside_line) {
             ++line_counter;
-            echoing = !judge_line(line, length, line_counter);
+            echoing = !check_line(line, length, line_counter);
         } else if (echoing) {
             write_output(line, length);
         }
         inside_line = line[length - 1] != '\n';
         if (output_error() != 0)
-            break;
+            return;
     }
-    if (input_error() != 0) {
-        report_failure(TOOL, "read error", input_error());
-        finish_output(TOOL);
-        return EXIT_IO_FAILURE;
-    }
-    return finish_output(TOOL);
+}
+
+} // namespace
+
+int run_velkcheck(int, char **)
+{
+    input_file input;
+    open_input(TOOL, nullptr, input);
+    check_input();
+    bool failed = end_files(TOOL, input, input_error(), nullptr, true);
+    return finish_run(TOOL, 0, failed);
 }

@@ -1,9 +1,8 @@
 #include "decoder.h"
 
 #include "format.h"
-#include "platform.h"
+#include "frame.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,38 +11,11 @@ namespace {
 constexpr char TOOL[] = "velk2bin";
 constexpr char USAGE[] = "usage: velk2bin out.bin < velkcode\n";
 constexpr char ERROR_PREFIX[] = "error: ";
-constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_BAD_INPUT = 2;
-constexpr std::size_t FILE_BUFFER_SIZE = 512;
-
-struct output_file {
-    int descriptor = -1;
-    const char *name = nullptr;
-    // Pieces decode straight into the buffer: beyond the 512 bytes written at
-    // a time it has room for the bytes of one more piece.
-    std::uint8_t buffer[FILE_BUFFER_SIZE + LINE_BUFFER_SIZE / 2 + 1];
-    std::size_t fill = 0;
-    int error = 0;
-};
-
-// Hands the full 512 bytes to the file once a byte has arrived behind them.
-bool pass_full_buffer(output_file &file)
-{
-    if (file.fill <= FILE_BUFFER_SIZE)
-        return true;
-    file.error = platform_write(file.descriptor, reinterpret_cast<const char *>(file.buffer), FILE_BUFFER_SIZE);
-    file.fill -= FILE_BUFFER_SIZE;
-    std::memmove(file.buffer, file.buffer + FILE_BUFFER_SIZE, file.fill);
-    return file.error == 0;
-}
-
-bool write_file_buffer(output_file &file)
-{
-    if (file.fill > 0 && file.error == 0)
-        file.error = platform_write(file.descriptor, reinterpret_cast<const char *>(file.buffer), file.fill);
-    file.fill = 0;
-    return file.error == 0;
-}
+constexpr std::size_t FILE_BLOCK_SIZE = 512;
+// Pieces decode straight into the buffer: beyond the block written at a
+// time it has room for the bytes of one more piece.
+constexpr std::size_t FILE_BUFFER_SIZE = FILE_BLOCK_SIZE + LINE_BUFFER_SIZE / 2 + 1;
 
 // One message per line of output: a piece cut before its line end gets one.
 void report_bad_piece(const char *piece, std::size_t length)
@@ -148,29 +120,20 @@ piece_result decode_piece(const char *piece, std::size_t length, nibble_state &s
     return {byte_count, invalid_count, letter_left_over};
 }
 
-int run_velk2bin(int argc, char **argv)
-{
-    if (argc != 2) {
-        write_output(USAGE, sizeof USAGE - 1);
-        return std::max(EXIT_USAGE, finish_output(TOOL));
-    }
-    output_file file;
-    file.name = argv[1];
-    int error = 0;
-    file.descriptor = platform_create(file.name, &error);
-    if (file.descriptor < 0) {
-        report_failure(TOOL, "cannot create", error, file.name);
-        finish_output(TOOL);
-        return EXIT_IO_FAILURE;
-    }
+namespace {
 
+// Decodes standard input into file, reporting every bad piece. Returns true
+// when a piece was bad; stops at the first failed write.
+bool decode_input(output_file &file)
+{
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
     std::size_t last_length = 0;
     nibble_state state;
     bool bad_input = false;
     while (read_input_line(line, sizeof line, &length) != nullptr) {
-        piece_result result = decode_piece(line, length, state, file.buffer + file.fill);
+        piece_result result =
+            decode_piece(line, length, state, reinterpret_cast<std::uint8_t *>(file.buffer + file.fill));
         file.fill += result.byte_count;
         for (std::size_t count = 0; count < result.invalid_count; ++count)
             report_bad_piece(line, length);
@@ -178,30 +141,42 @@ int run_velk2bin(int argc, char **argv)
             report_bad_piece(line, length);
         bad_input = bad_input || result.invalid_count > 0 || result.letter_left_over;
         last_length = length;
-        if (!pass_full_buffer(file) || output_error() != 0)
-            break;
+        if (!pass_full_blocks(file) || output_error() != 0)
+            return bad_input;
     }
-    bool input_complete = file.error == 0 && output_error() == 0 && input_error() == 0;
     // The last line had no line end: its unpaired letter is still in the buffer.
-    if (input_complete && state.pending && !state.pending_invalid) {
+    if (input_error() == 0 && output_error() == 0 && state.pending && !state.pending_invalid) {
         report_bad_piece(line, last_length);
         bad_input = true;
     }
+    return bad_input;
+}
 
-    bool failed = false;
-    if (input_error() != 0) {
-        report_failure(TOOL, "read error", input_error());
-        failed = true;
+} // namespace
+
+int run_velk2bin(int argc, char **argv)
+{
+    if (argc != 2) {
+        write_output(USAGE, sizeof USAGE - 1);
+        return finish_run(TOOL, EXIT_USAGE, false);
     }
-    if (!write_file_buffer(file)) {
-        report_failure(TOOL, "cannot write", file.error, file.name);
-        failed = true;
+    input_file input;
+    open_input(TOOL, nullptr, input);
+    char buffer[FILE_BUFFER_SIZE];
+    output_file file;
+    switch (create_output_file(TOOL, argv[1], output_mode::in_place, input, buffer, FILE_BLOCK_SIZE, file)) {
+    case create_outcome::created:
+        break;
+    case create_outcome::failed:
+        return finish_run(TOOL, 0, true);
+    case create_outcome::is_input:
+        report_line({TOOL, ": output file is standard input: ", argv[1]});
+        return finish_run(TOOL, EXIT_USAGE, false);
+    case create_outcome::is_output:
+        report_line({TOOL, ": output file is standard output: ", argv[1]});
+        return finish_run(TOOL, EXIT_USAGE, false);
     }
-    if (int close_error = platform_close(file.descriptor); close_error != 0 && !failed) {
-        report_failure(TOOL, "cannot close", close_error, file.name);
-        failed = true;
-    }
-    if (finish_output(TOOL) != 0 || failed)
-        return EXIT_IO_FAILURE;
-    return bad_input ? EXIT_BAD_INPUT : 0;
+    bool bad_input = decode_input(file);
+    bool failed = end_files(TOOL, input, input_error(), &file, true);
+    return finish_run(TOOL, bad_input ? EXIT_BAD_INPUT : 0, failed);
 }

@@ -1,22 +1,20 @@
 #include "encoder.h"
 
-#include "platform.h"
+#include "frame.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
 constexpr char TOOL[] = "bin2velk";
-constexpr char USAGE[] = "usage: bin2velk [FILE]\n";
+constexpr char USAGE[] = "usage: bin2velk [FILE]";
 constexpr char HELP[] = "usage: bin2velk [FILE]\n"
                         "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
                         "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
                         "  --help     show this text\n"
                         "  --version  show the version\n";
-constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_TOO_LARGE = 2;
 
 // A whole number of lines, so that only the bytes of one unfinished line are
@@ -57,13 +55,22 @@ decimal_text decimal(std::uint64_t value)
     return text;
 }
 
-// Reports a wrong argument and the usage line on standard error; returns
-// EXIT_USAGE.
-int usage_error(const char *what, const char *argument)
+// The notes of a listing that ended without a failure: a listing cut off,
+// or the padding of its last line. Returns the verdict.
+int report_listing_end(const listing_result &result)
 {
-    report_line({TOOL, ": ", what, ": ", argument});
-    platform_write(STANDARD_ERROR, USAGE, sizeof USAGE - 1);
-    return EXIT_USAGE;
+    if (result.too_large) {
+        report_line({TOOL, ": input too large: one listing holds at most ", decimal(LISTING_BYTES_MAX).digits,
+                     " bytes (lines ", decimal(FIRST_LINE_NUMBER).digits, " to ", decimal(LAST_LINE_NUMBER).digits,
+                     ")"});
+        return EXIT_TOO_LARGE;
+    }
+    if (result.padding > 0 && flush_output()) {
+        report_line({TOOL, ": last line padded with ", decimal(result.padding).digits,
+                     result.padding == 1 ? " zero byte (input is " : " zero bytes (input is ",
+                     decimal(result.byte_count).digits, result.byte_count == 1 ? " byte)" : " bytes)"});
+    }
+    return 0;
 }
 
 } // namespace
@@ -120,64 +127,19 @@ listing_result write_listing(int descriptor, std::uint32_t first_line_number)
 
 int run_bin2velk(int argc, char **argv)
 {
-    const char *name = nullptr;
-    bool options_ended = false;
-    for (int index = 1; index < argc; ++index) {
-        const char *argument = argv[index];
-        // "-" alone is standard input; after "--" every argument is a name.
-        if (!options_ended && argument[0] == '-' && argument[1] != '\0') {
-            if (std::strcmp(argument, "--") == 0) {
-                options_ended = true;
-                continue;
-            }
-            if (std::strcmp(argument, "--help") == 0) {
-                write_output(HELP, sizeof HELP - 1);
-                return finish_output(TOOL);
-            }
-            if (std::strcmp(argument, "--version") == 0) {
-                constexpr char VERSION_LINE[] = "bin2velk " VELK_VERSION "\n";
-                write_output(VERSION_LINE, sizeof VERSION_LINE - 1);
-                return finish_output(TOOL);
-            }
-            return usage_error("unknown option", argument);
-        }
-        if (name != nullptr)
-            return usage_error("extra operand", argument);
-        name = argument;
-    }
-    if (name != nullptr && std::strcmp(name, "-") == 0)
-        name = nullptr;
+    command_line command;
+    if (!read_command_line(argc, argv, nullptr, 0, command))
+        return fail_usage(TOOL, USAGE, command.fault, command.fault_argument);
+    if (command.help)
+        return finish_with_text(TOOL, HELP);
+    if (command.version)
+        return finish_with_text(TOOL, "bin2velk " VELK_VERSION "\n");
 
-    int descriptor = STANDARD_INPUT;
-    if (name != nullptr) {
-        int error = 0;
-        descriptor = platform_open(name, &error);
-        if (descriptor < 0) {
-            report_failure(TOOL, "cannot open", error, name);
-            return EXIT_IO_FAILURE;
-        }
-    }
-    listing_result result = write_listing(descriptor, FIRST_LINE_NUMBER);
-    if (name != nullptr)
-        platform_close(descriptor);
-
-    int status = 0;
-    if (result.read_error != 0) {
-        if (name != nullptr)
-            report_failure(TOOL, "cannot read", result.read_error, name);
-        else
-            report_failure(TOOL, "read error", result.read_error);
-        status = EXIT_IO_FAILURE;
-    } else if (result.too_large) {
-        report_line({TOOL, ": input too large: one listing holds at most ", decimal(LISTING_BYTES_MAX).digits,
-                     " bytes (lines ", decimal(FIRST_LINE_NUMBER).digits, " to ", decimal(LAST_LINE_NUMBER).digits,
-                     ")"});
-        status = EXIT_TOO_LARGE;
-    } else if (result.padding > 0 && flush_output()) {
-        report_line({TOOL, ": last line padded with ", decimal(result.padding).digits,
-                     result.padding == 1 ? " zero byte (input is " : " zero bytes (input is ",
-                     decimal(result.byte_count).digits, result.byte_count == 1 ? " byte)" : " bytes)"});
-    }
-    int finish_status = finish_output(TOOL);
-    return finish_status != 0 ? finish_status : status;
+    input_file input;
+    if (!open_input(TOOL, command.operand, input))
+        return finish_run(TOOL, 0, true);
+    listing_result result = write_listing(input.descriptor, FIRST_LINE_NUMBER);
+    bool failed = end_files(TOOL, input, result.read_error, nullptr, true);
+    int verdict = failed ? 0 : report_listing_end(result);
+    return finish_run(TOOL, verdict, failed);
 }

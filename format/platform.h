@@ -15,16 +15,46 @@ long platform_read(int descriptor, char *buffer, std::size_t size, int *error);
 // Writes all length bytes. Returns 0, or the reason of the failed write.
 int platform_write(int descriptor, const char *data, std::size_t length);
 
-// Creates or empties name for writing only, as an ordinary file. Returns the
-// descriptor, never one of the three standard ones, or -1 with *error set.
-int platform_create(const char *name, int *error);
+// Room for a file name the platform can open, with its NUL.
+inline constexpr std::size_t PLATFORM_NAME_MAX = 4096;
+
+// An output file being written: either name itself, or a temporary file
+// beside it that takes its place at the end.
+struct platform_output {
+    int descriptor = -1;
+    bool replacing = false;
+    char final_name[PLATFORM_NAME_MAX];
+    char temporary_name[PLATFORM_NAME_MAX + 32];
+};
+
+// How an output file is to be written.
+enum class output_mode {
+    // Name itself, emptied once the checks have passed.
+    in_place,
+    // A temporary file in the folder of name (of the file a link names),
+    // which platform_end_output puts in its place; a device or pipe is
+    // written in place, as nothing there can be kept.
+    replace,
+};
+
+// Opens name for writing by mode, unless it is the very ordinary file open
+// on one of the descriptors of keep_apart (a device may be open on both).
+// Nothing is emptied or replaced before every check has answered, and a
+// check that cannot answer refuses with its error. Returns 0 with the file
+// open in output, or the error number. When the file is the one open on
+// keep_apart[index], stores index in *clash and returns 0 with nothing
+// opened; else *clash is -1. The descriptor is never a standard one.
+int platform_begin_output(const char *name, output_mode mode, const int *keep_apart, int keep_apart_count,
+                          platform_output &output, int *clash);
+
+// Closes the output, with the reason of a failed close in *close_error (0
+// if none). A replacing output is then put in the place of the name when
+// keep is true and the close succeeded, and else removed, so that the file
+// the name had stays. Returns 0, or the reason it could not be put in place.
+int platform_end_output(platform_output &output, bool keep, int *close_error);
 
 // Opens name for reading. Returns the descriptor or -1 with *error set.
 int platform_open(const char *name, int *error);
-
-// True when name is an existing ordinary file and descriptor has that very
-// file open, whatever name it was opened by.
-bool platform_same_file(const char *name, int descriptor);
 
 // Closes descriptor. Returns 0, or the reason the close failed.
 int platform_close(int descriptor);

@@ -1,7 +1,7 @@
 #include "repair.h"
 
 #include "format.h"
-#include "platform.h"
+#include "frame.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 namespace {
 
 constexpr char TOOL[] = "velkfix";
-constexpr char USAGE[] = "usage: velkfix [-o FIXED] [FILE]\n";
+constexpr char USAGE[] = "usage: velkfix [-o FIXED] [FILE]";
 constexpr char HELP[] = "usage: velkfix [-o FIXED] [FILE]\n"
                         "Reads a typed listing from FILE or standard input and reports, for every\n"
                         "bad line, each single error that explains it: a fix, several possible\n"
@@ -23,29 +23,15 @@ constexpr char HELP[] = "usage: velkfix [-o FIXED] [FILE]\n"
                         "Exit status: 0 when no line is left to check by hand, 2 when some are,\n"
                         "1 after a usage error, 3 when a file or stream could not be read or written.\n";
 constexpr char VERSION_LINE[] = "velkfix " VELK_VERSION "\n";
-constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_LEFT_TO_CHECK = 2;
-constexpr std::size_t INPUT_READ_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t FIXED_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t TO_CHECK_MAX = 4096;
 
-struct command_line {
-    const char *input_name = nullptr;
-    const char *fixed_name = nullptr;
-    bool help = false;
-    bool version = false;
-    // What was wrong with the command line, and the argument.
-    const char *fault = nullptr;
-    const char *fault_argument = nullptr;
-};
-
-// The repaired listing, written in blocks.
+// The repaired listing: the frame's file while -o is given.
 struct fixed_file {
-    int descriptor = -1;
-    const char *name = nullptr;
+    output_file file;
+    bool wanted = false;
     char buffer[FIXED_BUFFER_SIZE];
-    std::size_t fill = 0;
-    int error = 0;
 };
 
 struct tally {
@@ -62,72 +48,10 @@ struct tally {
     std::uint64_t findings_not_listed = 0;
 };
 
-bool is_option(const char *argument, const char *option)
+void put_fixed(fixed_file &fixed, const char *text, std::size_t length)
 {
-    return std::strcmp(argument, option) == 0;
-}
-
-bool command_fault(command_line &command, const char *fault, const char *argument)
-{
-    command.fault = fault;
-    command.fault_argument = argument;
-    return false;
-}
-
-// Returns false on a usage error, with its reason in command.
-bool read_command_line(int argc, char **argv, command_line &command)
-{
-    bool options_done = false;
-    for (int index = 1; index < argc; ++index) {
-        const char *argument = argv[index];
-        if (!options_done && argument[0] == '-' && argument[1] != '\0') {
-            if (is_option(argument, "--")) {
-                options_done = true;
-            } else if (is_option(argument, "--help")) {
-                command.help = true;
-            } else if (is_option(argument, "--version")) {
-                command.version = true;
-            } else if (argument[1] == 'o') {
-                if (command.fixed_name != nullptr)
-                    return command_fault(command, "option given twice", "-o");
-                if (argument[2] != '\0')
-                    command.fixed_name = argument + 2;
-                else if (index + 1 < argc)
-                    command.fixed_name = argv[++index];
-                else
-                    return command_fault(command, "option requires an argument", "-o");
-            } else {
-                return command_fault(command, "unknown option", argument);
-            }
-        } else if (command.input_name == nullptr) {
-            command.input_name = argument;
-        } else {
-            return command_fault(command, "extra operand", argument);
-        }
-    }
-    return true;
-}
-
-void write_fixed_buffer(fixed_file &file)
-{
-    if (file.fill > 0 && file.error == 0)
-        file.error = platform_write(file.descriptor, file.buffer, file.fill);
-    file.fill = 0;
-}
-
-void put_fixed(fixed_file &file, const char *text, std::size_t length)
-{
-    if (file.descriptor < 0)
-        return;
-    while (length > 0) {
-        if (file.fill == FIXED_BUFFER_SIZE)
-            write_fixed_buffer(file);
-        std::size_t part = std::min(length, FIXED_BUFFER_SIZE - file.fill);
-        std::memcpy(file.buffer + file.fill, text, part);
-        file.fill += part;
-        text += part;
-        length -= part;
-    }
+    if (fixed.wanted)
+        write_file(fixed.file, text, length);
 }
 
 void write_text(const char *text)
@@ -276,15 +200,6 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict, const char 
     return false;
 }
 
-// Reports what was wrong with the command line and the usage line on
-// standard error.
-int fail_usage(const command_line &command)
-{
-    report_line({TOOL, ": ", command.fault, ": ", command.fault_argument});
-    platform_write(STANDARD_ERROR, USAGE, sizeof USAGE - 1);
-    return std::max(EXIT_USAGE, finish_output(TOOL));
-}
-
 // Every line of the input: judged, reported, and written to the repaired
 // listing. Returns false after a failed write.
 bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
@@ -306,90 +221,66 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
             put_fixed(file, line, length);
         }
         inside_line = line[length - 1] != '\n';
-        if (output_error() != 0 || file.error != 0)
+        if (output_error() != 0 || file.file.error != 0)
             return false;
     }
     return true;
 }
 
-// Writes out and closes the repaired listing; false after a reported failure.
-bool close_fixed(fixed_file &file)
+// Opens the listing and creates FIXED beside it. Returns 0, or the exit code
+// of a run that ends here.
+int open_files(const command_line &command, const tool_option &fixed_option, input_file &input, fixed_file &fixed)
 {
-    if (file.descriptor < 0)
-        return true;
-    write_fixed_buffer(file);
-    int close_error = platform_close(file.descriptor);
-    if (file.error != 0) {
-        report_failure(TOOL, "cannot write", file.error, file.name);
-        return false;
+    const char *fixed_name = fixed_option.value;
+    // FIXED goes to a file; standard output carries the report.
+    if (fixed_name != nullptr && std::strcmp(fixed_name, "-") == 0)
+        return fail_usage(TOOL, USAGE, "FIXED must be a file, not standard output", fixed_name);
+    if (!open_input(TOOL, command.operand, input))
+        return finish_run(TOOL, 0, true);
+    if (fixed_name == nullptr)
+        return 0;
+    fixed.wanted = true;
+    switch (create_output_file(TOOL, fixed_name, output_mode::replace, input, fixed.buffer, FIXED_BUFFER_SIZE,
+                               fixed.file)) {
+    case create_outcome::created:
+        return 0;
+    case create_outcome::failed:
+        end_files(TOOL, input, 0, nullptr, false);
+        return finish_run(TOOL, 0, true);
+    case create_outcome::is_input:
+        end_files(TOOL, input, 0, nullptr, false);
+        return fail_usage(TOOL, USAGE, "FIXED is the listing read", fixed_name);
+    case create_outcome::is_output:
+        end_files(TOOL, input, 0, nullptr, false);
+        return fail_usage(TOOL, USAGE, "FIXED is standard output", fixed_name);
     }
-    if (close_error != 0) {
-        report_failure(TOOL, "cannot close", close_error, file.name);
-        return false;
-    }
-    return true;
+    return 0;
 }
 
 } // namespace
 
 int run_velkfix(int argc, char **argv)
 {
+    tool_option fixed_option{"-o", nullptr, true};
     command_line command;
-    if (!read_command_line(argc, argv, command))
-        return fail_usage(command);
-    if (command.help || command.version) {
-        if (command.help)
-            write_output(HELP, sizeof HELP - 1);
-        else
-            write_output(VERSION_LINE, sizeof VERSION_LINE - 1);
-        return finish_output(TOOL);
-    }
+    if (!read_command_line(argc, argv, &fixed_option, 1, command))
+        return fail_usage(TOOL, USAGE, command.fault, command.fault_argument);
+    if (command.help)
+        return finish_with_text(TOOL, HELP);
+    if (command.version)
+        return finish_with_text(TOOL, VERSION_LINE);
 
-    int error = 0;
-    bool named_input = command.input_name != nullptr && !is_option(command.input_name, "-");
-    int input_descriptor = STANDARD_INPUT;
-    if (named_input) {
-        input_descriptor = platform_open(command.input_name, &error);
-        if (input_descriptor < 0) {
-            report_failure(TOOL, "cannot open", error, command.input_name);
-            finish_output(TOOL);
-            return EXIT_IO_FAILURE;
-        }
-        select_input(input_descriptor, INPUT_READ_SIZE);
-    }
-    // Creating FIXED empties it: it must not be the listing being read.
-    if (command.fixed_name != nullptr && platform_same_file(command.fixed_name, input_descriptor)) {
-        command_fault(command, "FIXED is the listing read", command.fixed_name);
-        return fail_usage(command);
-    }
-    static fixed_file file;
-    if (command.fixed_name != nullptr) {
-        file.name = command.fixed_name;
-        file.descriptor = platform_create(file.name, &error);
-        if (file.descriptor < 0) {
-            report_failure(TOOL, "cannot create", error, file.name);
-            finish_output(TOOL);
-            return EXIT_IO_FAILURE;
-        }
-    }
-
+    input_file input;
+    fixed_file fixed;
+    if (int status = open_files(command, fixed_option, input, fixed); status != 0)
+        return status;
     static listing_state state;
     tally counts;
-    bool written = repair_listing(state, counts, file);
-    bool failed = false;
-    if (input_error() != 0) {
-        if (named_input)
-            report_failure(TOOL, "cannot read", input_error(), command.input_name);
-        else
-            report_failure(TOOL, "read error", input_error());
-        failed = true;
-    }
-    if (!close_fixed(file))
-        failed = true;
-    if (written && !failed)
+    bool written = repair_listing(state, counts, fixed);
+    bool complete = written && input_error() == 0;
+    bool failed = end_files(TOOL, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete);
+    if (complete && !failed)
         report_summary(state, counts);
-    if (finish_output(TOOL) != 0 || failed)
-        return EXIT_IO_FAILURE;
     bool left = counts.missing + counts.ambiguous + counts.unrepaired > 0;
-    return left ? EXIT_LEFT_TO_CHECK : 0;
+    return finish_run(TOOL, left ? EXIT_LEFT_TO_CHECK : 0, failed);
 }

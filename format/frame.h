@@ -1,0 +1,95 @@
+// The frame around every tool's loop: its command line, its input, its
+// output file, and the end of its run with the one rule for the exit code.
+#pragma once
+
+#include "platform.h"
+
+#include <cstddef>
+
+// Exit codes shared by the tools; EXIT_IO_FAILURE (format.h) wins over a
+// bad-input verdict, which wins over success.
+inline constexpr int EXIT_USAGE = 1;
+
+// An option of the [-o FILE] [--help] [--version] [--] [FILE] family: a short
+// name ("-o", whose value may follow joined or as the next argument), a long
+// name ("--check"; a value as "--name=VALUE" or the next argument), or both.
+// read_command_line stores what was given.
+struct tool_option {
+    const char *short_name = nullptr;
+    const char *long_name = nullptr;
+    bool takes_value = false;
+    bool given = false;
+    const char *value = nullptr;
+};
+
+struct command_line {
+    // The one operand, nullptr when none was given.
+    const char *operand = nullptr;
+    bool help = false;
+    bool version = false;
+    // What was wrong, and the argument it was wrong with.
+    const char *fault = nullptr;
+    const char *fault_argument = nullptr;
+};
+
+// Reads the arguments after argv[0]: the options, --help and --version, and
+// at most one operand; "-" alone is an operand, "--" ends the options.
+// Returns false on the first usage error, its reason in command.
+bool read_command_line(int argc, char **argv, tool_option *options, std::size_t option_count,
+                       command_line &command);
+
+// Reports a usage error as "tool: fault: argument" and then usage, both on
+// standard error. Returns the exit code of the run.
+int fail_usage(const char *tool, const char *usage, const char *fault, const char *argument);
+
+// Writes text (--help, --version) to standard output and ends the run.
+int finish_with_text(const char *tool, const char *text);
+
+// The input of a run: a named file, or standard input.
+struct input_file {
+    const char *name = nullptr;
+    int descriptor = STANDARD_INPUT;
+};
+
+// Opens name, or takes standard input for nullptr or "-", and makes it the
+// input of read_input_line, read from its start. Returns false after
+// reporting "tool: cannot open NAME: reason".
+bool open_input(const char *tool, const char *name, input_file &input);
+
+// An output file written through the tool's buffer, block_size bytes at a
+// time: every write but the last is one full block.
+struct output_file {
+    const char *name = nullptr;
+    char *buffer = nullptr;
+    std::size_t block_size = 0;
+    std::size_t fill = 0;
+    int error = 0;
+    platform_output target;
+};
+
+enum class create_outcome { created, failed, is_input, is_output };
+
+// Creates name by mode for writing through buffer (room for at least
+// block_size bytes). It must not be the ordinary file open as input nor the
+// one on standard output: is_input and is_output say which it was, with
+// nothing touched. failed follows the report "tool: cannot create NAME:
+// reason".
+create_outcome create_output_file(const char *tool, const char *name, output_mode mode, const input_file &input,
+                                  char *buffer, std::size_t block_size, output_file &file);
+
+// Appends text to the file.
+void write_file(output_file &file, const char *text, std::size_t length);
+
+// Writes out the full blocks of what the tool has put at buffer + fill and
+// counted into fill, keeping the rest. Returns false once a write failed.
+bool pass_full_blocks(output_file &file);
+
+// The end of the files of a run: a read error of input (error, 0 for none)
+// is reported, a named input closed, file (may be nullptr) written out and
+// closed; a replacing file is put in place only when complete is true and
+// nothing failed. Returns true when a failure was reported.
+bool end_files(const char *tool, const input_file &input, int read_error, output_file *file, bool complete);
+
+// Writes out and closes standard output and returns the exit code: an I/O
+// failure (failed, or one of standard output) over verdict.
+int finish_run(const char *tool, int verdict, bool failed);
