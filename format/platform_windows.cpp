@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <windows.h>
 
@@ -186,6 +187,7 @@ int write_all(HANDLE handle, const char *data, std::size_t length)
         DWORD written = 0;
         if (!WriteFile(handle, data, part, &written, nullptr))
             return last_error();
+        // A write that takes nothing would be retried for ever.
         if (written == 0)
             return EIO;
         data += written;
@@ -280,34 +282,194 @@ static int open_file(const char *name, DWORD access, DWORD disposition, int *err
     return descriptor;
 }
 
-int platform_create(const char *name, int *error)
-{
-    return open_file(name, GENERIC_WRITE, CREATE_ALWAYS, error);
-}
-
 int platform_open(const char *name, int *error)
 {
     return open_file(name, GENERIC_READ, OPEN_EXISTING, error);
 }
 
-bool platform_same_file(const char *name, int descriptor)
+namespace {
+
+constexpr int TEMPORARY_ATTEMPTS = 100;
+
+// The console's Ctrl-C and Ctrl-Break end the process on another thread;
+// the temporary file, opened for deletion, goes first.
+char pending_temporary[PLATFORM_NAME_MAX + 32];
+volatile LONG temporary_pending = 0;
+
+BOOL WINAPI remove_temporary(DWORD)
+{
+    if (InterlockedExchange(&temporary_pending, 0) != 0)
+        DeleteFileA(pending_temporary);
+    return FALSE;
+}
+
+// 1 when handle and the one of descriptor hold the same disk file, 0 when
+// not (a closed stream holds none), -1 with *error set when it cannot tell.
+int holds_file(int descriptor, const BY_HANDLE_FILE_INFORMATION &file, int *error)
 {
     descriptor_slot *slot = slot_of(descriptor);
     if (slot == nullptr || GetFileType(slot->handle) != FILE_TYPE_DISK)
-        return false;
-    HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION named_file;
-    BY_HANDLE_FILE_INFORMATION opened_file;
-    bool same = GetFileInformationByHandle(named, &named_file) &&
-                GetFileInformationByHandle(slot->handle, &opened_file) &&
-                named_file.dwVolumeSerialNumber == opened_file.dwVolumeSerialNumber &&
-                named_file.nFileIndexHigh == opened_file.nFileIndexHigh &&
-                named_file.nFileIndexLow == opened_file.nFileIndexLow;
-    CloseHandle(named);
-    return same;
+        return 0;
+    BY_HANDLE_FILE_INFORMATION opened;
+    if (!GetFileInformationByHandle(slot->handle, &opened)) {
+        *error = last_error();
+        return -1;
+    }
+    return opened.dwVolumeSerialNumber == file.dwVolumeSerialNumber && opened.nFileIndexHigh == file.nFileIndexHigh &&
+                   opened.nFileIndexLow == file.nFileIndexLow
+               ? 1
+               : 0;
+}
+
+// Which of keep_apart holds the file of handle, into *clash. Returns 0 or
+// the error of a check that could not answer.
+int find_clash(HANDLE handle, const int *keep_apart, int keep_apart_count, int *clash)
+{
+    *clash = -1;
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION file;
+    if (!GetFileInformationByHandle(handle, &file))
+        return last_error();
+    for (int index = 0; index < keep_apart_count; ++index) {
+        int error = 0;
+        int held = holds_file(keep_apart[index], file, &error);
+        if (held < 0)
+            return error;
+        if (held == 1) {
+            *clash = index;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count, platform_output &output,
+                   int *clash)
+{
+    int error = 0;
+    // Not emptied on opening: the checks come first.
+    int descriptor = open_file(name, GENERIC_WRITE, OPEN_ALWAYS, &error);
+    if (descriptor < 0)
+        return error;
+    HANDLE handle = slots[descriptor].handle;
+    error = find_clash(handle, keep_apart, keep_apart_count, clash);
+    if (error == 0 && *clash < 0 && GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle))
+        error = last_error();
+    if (error != 0 || *clash >= 0) {
+        platform_close(descriptor);
+        return error;
+    }
+    output.descriptor = descriptor;
+    return 0;
+}
+
+// Creates a new file beside target for writing, named into temporary.
+int create_temporary(const char *target, char *temporary, std::size_t size, int *error)
+{
+    int descriptor = free_descriptor();
+    if (descriptor < 0) {
+        *error = EMFILE;
+        return -1;
+    }
+    int folder_length = 0;
+    for (int index = 0; target[index] != '\0'; ++index) {
+        if (target[index] == '/' || target[index] == '\\' || target[index] == ':')
+            folder_length = index + 1;
+    }
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
+        int length = std::snprintf(temporary, size, "%.*s.velk-%lu-%d", folder_length, target,
+                                   static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        if (length < 0 || static_cast<std::size_t>(length) >= size) {
+            *error = ENAMETOOLONG;
+            return -1;
+        }
+        HANDLE handle = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            slots[descriptor] = descriptor_slot{handle};
+            return descriptor;
+        }
+        *error = open_error(temporary);
+        if (*error != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+int platform_begin_output(const char *name, output_mode mode, const int *keep_apart, int keep_apart_count,
+                          platform_output &output, int *clash)
+{
+    output = platform_output{};
+    *clash = -1;
+    if (mode == output_mode::in_place)
+        return begin_in_place(name, keep_apart, keep_apart_count, output, clash);
+    if (name[0] == '\0')
+        return ENOENT;
+    if (std::strlen(name) >= sizeof output.final_name)
+        return ENAMETOOLONG;
+    std::strcpy(output.final_name, name);
+
+    HANDLE existing = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        // A name that does not exist yet is made; a missing folder fails below.
+        if (int error = open_error(name); error != ENOENT)
+            return error;
+    } else {
+        BY_HANDLE_FILE_INFORMATION file;
+        bool disk = GetFileType(existing) == FILE_TYPE_DISK;
+        int error = 0;
+        if (disk && !GetFileInformationByHandle(existing, &file))
+            error = last_error();
+        else if (disk && (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            error = EISDIR;
+        else if (disk)
+            error = find_clash(existing, keep_apart, keep_apart_count, clash);
+        CloseHandle(existing);
+        if (error != 0 || *clash >= 0)
+            return error;
+        if (!disk)
+            return begin_in_place(name, keep_apart, keep_apart_count, output, clash);
+    }
+    int error = 0;
+    int descriptor = create_temporary(name, output.temporary_name, sizeof output.temporary_name, &error);
+    if (descriptor < 0)
+        return error;
+    std::strcpy(pending_temporary, output.temporary_name);
+    InterlockedExchange(&temporary_pending, 1);
+    SetConsoleCtrlHandler(remove_temporary, TRUE);
+    output.descriptor = descriptor;
+    output.replacing = true;
+    return 0;
+}
+
+int platform_end_output(platform_output &output, bool keep, int *close_error)
+{
+    *close_error = 0;
+    if (output.descriptor < 0)
+        return 0;
+    descriptor_slot *slot = slot_of(output.descriptor);
+    // What replaces the old file must be on the disk before the old one goes.
+    if (output.replacing && keep && slot != nullptr && !FlushFileBuffers(slot->handle))
+        *close_error = last_error();
+    if (int error = platform_close(output.descriptor); error != 0 && *close_error == 0)
+        *close_error = error;
+    output.descriptor = -1;
+    if (!output.replacing)
+        return 0;
+    int error = 0;
+    if (keep && *close_error == 0 &&
+        !MoveFileExA(output.temporary_name, output.final_name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = last_error();
+    InterlockedExchange(&temporary_pending, 0);
+    SetConsoleCtrlHandler(remove_temporary, FALSE);
+    if (!keep || *close_error != 0 || error != 0)
+        DeleteFileA(output.temporary_name);
+    output.replacing = false;
+    return error;
 }
 
 int platform_close(int descriptor)

@@ -15,18 +15,12 @@ tool=$1
 bin=$(cd "$2" && pwd)
 runner=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 big=$4
-work=$(mktemp -d)
-status=0
-checks=0
+test_subject=$tool
 # A failing run leaves its inputs behind for a look.
-trap '[ $status = 0 ] && rm -rf "$work" || echo "inputs kept in $work"' EXIT
+KEEP_WORK_ON_FAILURE=1
+. "$(dirname "$0")/../lib.sh"
 cd "$work" || exit 1
 export LC_ALL=C
-
-fail() {
-    echo "FAIL $tool: $*"
-    status=1
-}
 
 # run NAME COMMAND...: runs it with standard output to out, standard error to
 # err, the exit code in rc.
@@ -107,6 +101,21 @@ check_closed_pipe() {
     expect "$name, SIGPIPE" 141
     run "$runner" --closed-pipe --ignore-sigpipe -- "$@" <"$input"
     expect "$name, SIGPIPE ignored" 3 "$message"
+}
+
+# no_temporary_left NAME: velkfix has left no temporary file behind.
+no_temporary_left() {
+    checks=$((checks + 1))
+    local left
+    left=$(find . -name '.velk-*' | head -n 1)
+    [ -z "$left" ] || fail "$1: the temporary file $left is left behind"
+}
+
+# with_strace COMMAND...: runs COMMAND under strace with the options in the
+# array strace_options, as run does; a command that hangs ends after a minute.
+with_strace() {
+    timeout 60 "$strace" -qq -o strace.log "${strace_options[@]}" -- "$@" >out 2>err
+    rc=$?
 }
 
 # velk2bin ----------------------------------------------------------------
@@ -449,9 +458,13 @@ velkfix_faults() {
     # the repaired listing is written, but what is there is right.
     sed '3s/ [0-9]*$/ 1/' listing >bad
     "$f" -o bad.fixed <bad >/dev/null
+    # SIGPIPE ends velkfix before the repaired listing is complete: the old
+    # one stays, and no temporary file is left behind.
+    echo old >fixed
     run "$runner" --closed-pipe -- "$f" -o fixed <bad
     expect "report to a closed pipe, SIGPIPE" 141
-    is_prefix "report to a closed pipe, SIGPIPE" fixed bad.fixed
+    echo old | same "report to a closed pipe, SIGPIPE" - fixed
+    no_temporary_left "report to a closed pipe, SIGPIPE"
     run "$runner" --closed-pipe --ignore-sigpipe -- "$f" -o fixed <bad
     expect "report to a closed pipe, SIGPIPE ignored" 3 "velkfix: write error: Broken pipe"
     same "report to a closed pipe, SIGPIPE ignored" bad.fixed fixed
@@ -475,10 +488,60 @@ velkfix_faults() {
     expect "listing is a folder" 3 "velkfix: cannot read folder: Is a directory"
     run "$f" missing/listing
     expect "listing in a missing folder" 3 "velkfix: cannot open missing/listing: No such file or directory"
+    # A failed run leaves the old repaired listing as it was.
+    echo old >fixed
     run "$runner" --read-error twenty -- "$f" -o fixed
     expect "read error after 20 lines" 3 "velkfix: read error: Input/output error"
-    same "read error after 20 lines" twenty fixed
+    echo old | same "read error after 20 lines" - fixed
+    no_temporary_left "read error after 20 lines"
     [ -s out ] && fail "read error after 20 lines: a summary after the failure"
+
+    # Interrupted while reading: the old repaired listing stays and the
+    # temporary file goes. Job control lets a background job take SIGINT.
+    local signal pid
+    for signal in INT TERM HUP; do
+        echo old >fixed
+        rm -f feed
+        mkfifo feed
+        set -m
+        "$f" -o fixed <feed >/dev/null 2>err &
+        pid=$!
+        set +m
+        # The listing stays open: velkfix waits for more of it.
+        exec 4>feed
+        cat twenty >&4
+        while [ -z "$(find . -name '.velk-*')" ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done
+        kill -$signal $pid
+        wait $pid
+        rc=$?
+        exec 4>&-
+        expect "SIG$signal while reading" $((128 + $(kill -l $signal)))
+        echo old | same "SIG$signal while reading" - fixed
+        no_temporary_left "SIG$signal while reading"
+    done
+
+    # The repaired listing takes the place of the old one whole: a link
+    # named as FIXED stays a link to the file it names, which gets the new
+    # listing and keeps its mode; another hard link keeps the old listing.
+    "$f" -o listing.fixed <listing >/dev/null
+    mkdir -p real
+    echo old >real/target
+    chmod 640 real/target
+    ln -sf real/target link
+    run "$f" -o link <listing
+    expect "FIXED a symbolic link" 0
+    checks=$((checks + 1))
+    [ -L link ] || fail "FIXED a symbolic link: link is no longer a link"
+    same "FIXED a symbolic link" listing.fixed real/target
+    checks=$((checks + 1))
+    [ "$(stat -c %a real/target)" = 640 ] || fail "FIXED a symbolic link: mode $(stat -c %a real/target), not 640"
+    echo old >fixed
+    ln -f fixed other-name
+    run "$f" -o fixed <listing
+    expect "FIXED with another hard link" 0
+    same "FIXED with another hard link" listing.fixed fixed
+    echo old | same "FIXED with another hard link" - other-name
+    no_temporary_left "FIXED written"
 
     # One long line is judged by its first 399 bytes.
     head -c 399 <(letters "$big") >first
@@ -567,6 +630,62 @@ velkfix_faults() {
     done
 }
 
+# The frame -------------------------------------------------------------
+
+# A write that makes no progress is a write error, for every tool: the first
+# write of each run below returns 0 (strace injects it), and the tool must
+# report it, not retry it for ever.
+#   tool  arguments  input  message
+no_progress_cases=(
+    "velk2bin|out.bin|good|velk2bin: cannot write out.bin: Input/output error"
+    "velkcheck||listing|velkcheck: write error: Input/output error"
+    "bin2velk||listing|bin2velk: write error: Input/output error"
+    "velkfix||listing|velkfix: write error: Input/output error"
+    "velkfix|-o fixed|listing|velkfix: cannot write fixed: Input/output error"
+)
+
+# A check of the output file that cannot answer refuses: with every stat of
+# it failing, a hard link to the input is not taken as another file.
+#   tool  arguments  input  message
+unanswered_check_cases=(
+    "velk2bin|hard|listing|velk2bin: cannot create hard: Input/output error"
+    "velkfix|-o hard listing|/dev/null|velkfix: cannot create hard: Input/output error"
+)
+
+frame_faults() {
+    make_listing 40 >listing
+    "$bin/velkcheck" <listing >good
+    strace=$(command -v strace)
+    if [ -z "$strace" ] || ! "$strace" -qq -o /dev/null true 2>/dev/null; then
+        echo "strace cannot run here: the injected faults are not tried"
+        return
+    fi
+    local entry name arguments input message
+    for entry in "${no_progress_cases[@]}"; do
+        IFS='|' read -r name arguments input message <<<"$entry"
+        [ "$name" = "$tool" ] || continue
+        echo old >fixed
+        strace_options=(-e trace=write -e inject=write:retval=0:when=1)
+        # shellcheck disable=SC2086 # the arguments are split as typed
+        with_strace "$bin/$tool" $arguments <"$input"
+        expect "a write that takes nothing, $tool $arguments" 3 "$message"
+        echo old | same "a write that takes nothing, $tool $arguments: the old file stays" - fixed
+        no_temporary_left "a write that takes nothing, $tool $arguments"
+    done
+    for entry in "${unanswered_check_cases[@]}"; do
+        IFS='|' read -r name arguments input message <<<"$entry"
+        [ "$name" = "$tool" ] || continue
+        rm -f hard
+        ln listing hard
+        cp listing listing.copy
+        strace_options=(-P "$PWD/hard" -e inject=newfstatat,fstat,statx:error=EIO)
+        # shellcheck disable=SC2086
+        with_strace "$bin/$tool" $arguments <"$input"
+        expect "a check that cannot answer, $tool $arguments" 3 "$message"
+        same "a check that cannot answer, $tool $arguments" listing.copy listing
+    done
+}
+
 "${tool}_faults"
-echo "$tool: $checks checks, $([ $status = 0 ] && echo all passed || echo some failed)"
-exit $status
+frame_faults
+end_tests
