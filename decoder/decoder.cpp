@@ -30,8 +30,6 @@ void report_bad_piece(const char *piece, std::size_t length)
 
 namespace {
 
-constexpr std::uint16_t INVALID_PAIR = 0x100;
-
 // Where the pair of two characters stands in PAIR_VALUES: the first in the
 // low byte, as the two lie in memory on common machines, so that the
 // compiler can fetch both with one load.
@@ -51,14 +49,18 @@ constexpr std::array<std::uint16_t, 65536> PAIR_VALUES = [] {
     return values;
 }();
 
+} // namespace
+
 std::uint16_t pair_value(const char *pair)
 {
     return PAIR_VALUES[pair_index(pair[0], pair[1])];
 }
 
+namespace {
+
 // Decodes whole groups of four code letters, each followed by at most one
 // space, as velkcheck writes them, from index on, two bytes a group; stops
-// before the first four characters that are not code letters. Returns where
+// before the first four characters that are not all code letters. Returns where
 // it stopped.
 std::size_t decode_groups(const char *piece, std::size_t index, std::size_t length, std::uint8_t *bytes,
                           std::size_t &byte_count)

@@ -18,6 +18,13 @@ struct piece_result {
     bool letter_left_over = false;
 };
 
+// What pair_value gives for two characters that are not both code letters.
+inline constexpr std::uint16_t INVALID_PAIR = 0x100;
+
+// The byte that the two characters at pair stand for, the first the high
+// nibble; INVALID_PAIR unless both are code letters.
+std::uint16_t pair_value(const char *pair);
+
 // Decodes one line piece of length bytes into bytes (room for length / 2 + 1).
 // Every character but the space is one nibble; one that is no code letter
 // counts as invalid and decodes as INVALID_LETTER. At the line end the state

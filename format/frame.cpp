@@ -63,8 +63,7 @@ bool take_option(int argc, char **argv, int &index, tool_option &option, bool &m
 
 } // namespace
 
-bool read_command_line(int argc, char **argv, tool_option *options, std::size_t option_count,
-                       command_line &command)
+bool read_command_line(int argc, char **argv, tool_option *options, std::size_t option_count, command_line &command)
 {
     bool options_ended = false;
     for (int index = 1; index < argc; ++index) {
@@ -133,7 +132,8 @@ create_outcome create_output_file(const char *tool, const char *name, output_mod
     file.block_size = block_size;
     const int keep_apart[] = {input.descriptor, STANDARD_OUTPUT};
     int clash = -1;
-    int error = platform_begin_output(name, mode, keep_apart, sizeof keep_apart / sizeof keep_apart[0], file.target, &clash);
+    int error =
+        platform_begin_output(name, mode, keep_apart, sizeof keep_apart / sizeof keep_apart[0], file.target, &clash);
     if (error != 0) {
         report_failure(tool, "cannot create", error, name);
         return create_outcome::failed;

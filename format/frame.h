@@ -35,8 +35,7 @@ struct command_line {
 // Reads the arguments after argv[0]: the options, --help and --version, and
 // at most one operand; "-" alone is an operand, "--" ends the options.
 // Returns false on the first usage error, its reason in command.
-bool read_command_line(int argc, char **argv, tool_option *options, std::size_t option_count,
-                       command_line &command);
+bool read_command_line(int argc, char **argv, tool_option *options, std::size_t option_count, command_line &command);
 
 // Reports a usage error as "tool: fault: argument" and then usage, both on
 // standard error. Returns the exit code of the run.

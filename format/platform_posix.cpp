@@ -92,7 +92,7 @@ extern "C" void remove_temporary_and_end(int signal_number)
     temporary_pending = 0;
     // SA_RESETHAND has put back the default: the signal, raised again, ends
     // the process once this handler returns.
-    raise(signal_number);
+    static_cast<void>(raise(signal_number));
 }
 
 // A signal that was ignored stays ignored: a closed pipe then fails the
@@ -157,8 +157,7 @@ int find_clash(const struct stat &status, const int *keep_apart, int keep_apart_
     return 0;
 }
 
-int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count, platform_output &output,
-                   int *clash)
+int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count, platform_output &output, int *clash)
 {
     int error = 0;
     // Not emptied on opening: the checks come first.

@@ -344,8 +344,7 @@ int find_clash(HANDLE handle, const int *keep_apart, int keep_apart_count, int *
     return 0;
 }
 
-int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count, platform_output &output,
-                   int *clash)
+int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count, platform_output &output, int *clash)
 {
     int error = 0;
     // Not emptied on opening: the checks come first.

@@ -12,13 +12,7 @@ version=$3
 shift 3
 tools=("$@")
 command -v man >/dev/null || { echo "man is not installed: the pages cannot be rendered"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-    echo "$*"
-    status=1
-}
+. "$(dirname "$0")/lib.sh"
 
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 
@@ -26,8 +20,8 @@ printf '%s\n' "${tools[@]}" | sort >"$work/expected-programs"
 printf '%s.1.gz\n' "${tools[@]}" | sort >"$work/expected-pages"
 ls "$work/prefix/bin" | sort >"$work/programs"
 ls "$work/prefix/share/man/man1" | sort >"$work/pages"
-diff "$work/expected-programs" "$work/programs" >/dev/null || { echo "bin/ holds:"; cat "$work/programs"; status=1; }
-diff "$work/expected-pages" "$work/pages" >/dev/null || { echo "share/man/man1 holds:"; cat "$work/pages"; status=1; }
+diff "$work/expected-programs" "$work/programs" >/dev/null || fail "bin/ holds: $(tr '\n' ' ' <"$work/programs")"
+diff "$work/expected-pages" "$work/pages" >/dev/null || fail "share/man/man1 holds: $(tr '\n' ' ' <"$work/pages")"
 
 for tool in "${tools[@]}"; do
     page=$work/prefix/share/man/man1/$tool.1.gz
@@ -44,4 +38,4 @@ done
 printf 'hello' | "$work/prefix/bin/bin2velk" 2>/dev/null | "$work/prefix/bin/velkcheck" \
     | "$work/prefix/bin/velk2bin" "$work/out" || fail "the installed chain failed"
 printf 'hello\0\0\0\0\0\0\0' | cmp -s - "$work/out" || fail "the installed chain gave other bytes"
-exit $status
+end_tests

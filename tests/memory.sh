@@ -3,21 +3,25 @@
 # end and as ordinary lines, must stay under 8 MiB of peak resident memory.
 # The inputs are made on the fly and reach the tools through pipes.
 #
-#   memory.sh BIN_DIR FAULT_RUNNER [sanitized]
+#   memory.sh BIN_DIR FAULT_RUNNER [sanitized|optimised] TOOL...
 #
-# Under the sanitizers the figure means nothing: the test is skipped (77).
+# Every TOOL must have a measurement below. Under the sanitizers the figure
+# means nothing: the test is skipped (77).
 set -u
+# "generator | measure ..." keeps what measure records: its failures too.
+shopt -s lastpipe
 bin=$1
 runner=$2
 if [ "${3-}" = sanitized ]; then
     echo "memory figures mean nothing under the sanitizers: skipped"
     exit 77
 fi
+shift 3
+tools=("$@")
 LIMIT_KIB=8192
 SIZE=200000000
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
+. "$(dirname "$0")/lib.sh"
+measured=" "
 
 # measure NAME WANTED_RC COMMAND...: runs COMMAND on standard input and checks
 # its exit code and its peak resident memory.
@@ -29,13 +33,12 @@ measure() {
     local rss
     rss=$(cat "$work/rss")
     printf '%-40s %6s KiB\n' "$name" "$rss"
+    measured+="$(basename "$1") "
     if [ "$rc" != "$wanted_rc" ]; then
-        echo "FAIL $name: exit code $rc, expected $wanted_rc: $(head -c 200 "$work/err")"
-        status=1
+        fail "$name: exit code $rc, expected $wanted_rc: $(head -c 200 "$work/err")"
     fi
     if [ "$rss" -ge $LIMIT_KIB ]; then
-        echo "FAIL $name: $rss KiB, the limit is $LIMIT_KIB KiB"
-        status=1
+        fail "$name: $rss KiB, the limit is $LIMIT_KIB KiB"
     fi
 }
 
@@ -59,4 +62,7 @@ one_line | measure "bin2velk, one line" 0 "$bin/bin2velk"
 code_lines | measure "bin2velk, code lines" 0 "$bin/bin2velk"
 one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o /dev/null
 listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o /dev/null
-exit $status
+for tool in "${tools[@]}"; do
+    [[ $measured == *" $tool "* ]] || fail "$tool has no measurement"
+done
+end_tests

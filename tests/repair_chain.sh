@@ -8,16 +8,14 @@ set -u
 bin=$1
 typed=$2
 original=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
+. "$(dirname "$0")/lib.sh"
 
-"$bin/velkfix" -o "$work/fixed.txt" "$typed" >"$work/report" || { echo "velkfix failed:"; cat "$work/report"; status=1; }
+"$bin/velkfix" -o "$work/fixed.txt" "$typed" >"$work/report" || fail "velkfix failed: $(cat "$work/report")"
 "$bin/velkcheck" <"$work/fixed.txt" >"$work/code" || status=1
 if grep '^>' "$work/code"; then
     echo "the repaired listing still has bad lines"
     status=1
 fi
-"$bin/velk2bin" "$work/out.bin" <"$work/code" || { echo "velk2bin failed"; status=1; }
+"$bin/velk2bin" "$work/out.bin" <"$work/code" || fail "velk2bin failed"
 cmp "$work/out.bin" "$original" || status=1
-exit $status
+end_tests

@@ -7,13 +7,7 @@
 #   roundtrip.sh BIN_DIR
 set -u
 bin=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-    echo "$*"
-    status=1
-}
+. "$(dirname "$0")/lib.sh"
 
 for length in 0 1 11 12 13 24 4099 65537 5000003; do
     head -c "$length" /dev/urandom >"$work/in"
@@ -46,4 +40,4 @@ done
 code=${PIPESTATUS[0]}
 [ "$code" = 141 ] || fail "closed pipe: exit code $code, expected 141 (SIGPIPE)"
 [ -s "$work/err" ] && fail "closed pipe: message $(cat "$work/err")"
-exit $status
+end_tests
