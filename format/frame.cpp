@@ -3,6 +3,7 @@
 #include "format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -132,8 +133,14 @@ create_outcome create_output_file(const char *tool, const char *name, output_mod
     file.block_size = block_size;
     const int keep_apart[] = {input.descriptor, STANDARD_OUTPUT};
     int clash = -1;
-    int error =
-        platform_begin_output(name, mode, keep_apart, sizeof keep_apart / sizeof keep_apart[0], file.target, &clash);
+    int error = 0;
+    if (name[0] == '\0')
+        error = ENOENT;
+    else if (std::strlen(name) >= PLATFORM_NAME_MAX)
+        error = ENAMETOOLONG;
+    else
+        error = platform_begin_output(name, mode, keep_apart, sizeof keep_apart / sizeof keep_apart[0], file.target,
+                                      &clash);
     if (error != 0) {
         report_failure(tool, "cannot create", error, name);
         return create_outcome::failed;
@@ -146,6 +153,27 @@ create_outcome create_output_file(const char *tool, const char *name, output_mod
 }
 
 namespace {
+
+// Closes the output, with the reason of a failed close in *close_error. A
+// replacing output then takes the place of its name when keep is true and
+// the close succeeded, else it is removed and the old file stays. Returns
+// 0, or the reason it could not take the place of the name.
+int end_output(platform_output &output, bool keep, int *close_error)
+{
+    *close_error = 0;
+    // What replaces the old file must be on the disk before the old one goes.
+    if (output.replacing && keep)
+        *close_error = platform_sync(output.descriptor);
+    if (int error = platform_close(output.descriptor); error != 0 && *close_error == 0)
+        *close_error = error;
+    output.descriptor = -1;
+    if (!output.replacing)
+        return 0;
+    int error = keep && *close_error == 0 ? platform_replace(output) : 0;
+    platform_release_temporary(output, !keep || *close_error != 0 || error != 0);
+    output.replacing = false;
+    return error;
+}
 
 // Writes what the buffer holds; after a failed write nothing more is written.
 void write_buffered(output_file &file)
@@ -208,7 +236,7 @@ bool end_files(const char *tool, const input_file &input, int read_error, output
     }
     int close_error = 0;
     bool keep = complete && !failed;
-    int replace_error = platform_end_output(file->target, keep, &close_error);
+    int replace_error = end_output(file->target, keep, &close_error);
     if (close_error != 0 && file->error == 0) {
         report_failure(tool, "cannot close", close_error, file->name);
         failed = true;

@@ -32,7 +32,7 @@ enum class output_mode {
     // Name itself, emptied once the checks have passed.
     in_place,
     // A temporary file in the folder of name (of the file a link names),
-    // which platform_end_output puts in its place; a device or pipe is
+    // which the end of the run puts in its place; a device or pipe is
     // written in place, as nothing there can be kept.
     replace,
 };
@@ -43,15 +43,22 @@ enum class output_mode {
 // check that cannot answer refuses with its error. Returns 0 with the file
 // open in output, or the error number. When the file is the one open on
 // keep_apart[index], stores index in *clash and returns 0 with nothing
-// opened; else *clash is -1. The descriptor is never a standard one.
+// opened; else *clash is -1. The descriptor is never a standard one. name
+// is not empty and shorter than PLATFORM_NAME_MAX.
 int platform_begin_output(const char *name, output_mode mode, const int *keep_apart, int keep_apart_count,
                           platform_output &output, int *clash);
 
-// Closes the output, with the reason of a failed close in *close_error (0
-// if none). A replacing output is then put in the place of the name when
-// keep is true and the close succeeded, and else removed, so that the file
-// the name had stays. Returns 0, or the reason it could not be put in place.
-int platform_end_output(platform_output &output, bool keep, int *close_error);
+// Makes what was written to descriptor last through a crash of the system.
+// Returns 0 or the reason it failed.
+int platform_sync(int descriptor);
+
+// Puts the closed temporary file of output in the place of its name.
+// Returns 0 or the reason it failed.
+int platform_replace(const platform_output &output);
+
+// Ends the guard against signals that platform_begin_output put on the
+// temporary file of output, removing the file first when remove is true.
+void platform_release_temporary(const platform_output &output, bool remove);
 
 // Opens name for reading. Returns the descriptor or -1 with *error set.
 int platform_open(const char *name, int *error);

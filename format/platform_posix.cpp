@@ -207,10 +207,6 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
     *clash = -1;
     if (mode == output_mode::in_place)
         return begin_in_place(name, keep_apart, keep_apart_count, output, clash);
-    if (name[0] == '\0')
-        return ENOENT;
-    if (std::strlen(name) >= sizeof output.final_name)
-        return ENAMETOOLONG;
     // A link named as the file: the file it leads to is replaced, so that
     // the link stays a link. A name that leads nowhere yet is taken as it is.
     char resolved[PATH_MAX];
@@ -247,27 +243,26 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
     return 0;
 }
 
-int platform_end_output(platform_output &output, bool keep, int *close_error)
+int platform_sync(int descriptor)
 {
-    *close_error = 0;
-    if (output.descriptor < 0)
-        return 0;
-    // What replaces the old file must be on the disk before the old one goes.
-    if (output.replacing && keep && fsync(output.descriptor) != 0 && errno != EINVAL)
-        *close_error = errno;
-    if (int error = platform_close(output.descriptor); error != 0 && *close_error == 0)
-        *close_error = error;
-    output.descriptor = -1;
-    if (!output.replacing)
-        return 0;
-    int error = 0;
-    if (keep && *close_error == 0 && rename(output.temporary_name, output.final_name) != 0)
-        error = errno;
-    if (!keep || *close_error != 0 || error != 0)
+    // A file system that cannot sync has nothing to make last.
+    if (fsync(descriptor) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+int platform_replace(const platform_output &output)
+{
+    if (rename(output.temporary_name, output.final_name) != 0)
+        return errno;
+    return 0;
+}
+
+void platform_release_temporary(const platform_output &output, bool remove)
+{
+    if (remove)
         unlink(output.temporary_name);
     disarm_cleanup();
-    output.replacing = false;
-    return error;
 }
 
 int platform_close(int descriptor)

@@ -405,10 +405,6 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
     *clash = -1;
     if (mode == output_mode::in_place)
         return begin_in_place(name, keep_apart, keep_apart_count, output, clash);
-    if (name[0] == '\0')
-        return ENOENT;
-    if (std::strlen(name) >= sizeof output.final_name)
-        return ENAMETOOLONG;
     std::strcpy(output.final_name, name);
 
     HANDLE existing = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -445,30 +441,29 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
     return 0;
 }
 
-int platform_end_output(platform_output &output, bool keep, int *close_error)
+int platform_sync(int descriptor)
 {
-    *close_error = 0;
-    if (output.descriptor < 0)
-        return 0;
-    descriptor_slot *slot = slot_of(output.descriptor);
-    // What replaces the old file must be on the disk before the old one goes.
-    if (output.replacing && keep && slot != nullptr && !FlushFileBuffers(slot->handle))
-        *close_error = last_error();
-    if (int error = platform_close(output.descriptor); error != 0 && *close_error == 0)
-        *close_error = error;
-    output.descriptor = -1;
-    if (!output.replacing)
-        return 0;
-    int error = 0;
-    if (keep && *close_error == 0 &&
-        !MoveFileExA(output.temporary_name, output.final_name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = last_error();
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr)
+        return EBADF;
+    if (!FlushFileBuffers(slot->handle))
+        return last_error();
+    return 0;
+}
+
+int platform_replace(const platform_output &output)
+{
+    if (!MoveFileExA(output.temporary_name, output.final_name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return last_error();
+    return 0;
+}
+
+void platform_release_temporary(const platform_output &output, bool remove)
+{
     InterlockedExchange(&temporary_pending, 0);
     SetConsoleCtrlHandler(remove_temporary, FALSE);
-    if (!keep || *close_error != 0 || error != 0)
+    if (remove)
         DeleteFileA(output.temporary_name);
-    output.replacing = false;
-    return error;
 }
 
 int platform_close(int descriptor)

@@ -512,7 +512,7 @@ velkfix_faults() {
         cat twenty >&4
         while [ -z "$(find . -name '.velk-*')" ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done
         kill -$signal $pid
-        wait $pid
+        wait $pid 2>/dev/null
         rc=$?
         exec 4>&-
         expect "SIG$signal while reading" $((128 + $(kill -l $signal)))
