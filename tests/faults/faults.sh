@@ -157,20 +157,7 @@ velk2bin_faults() {
     make_listing 2 | "$bin/velkcheck" | run "$v" /dev/full
     expect "a short file on /dev/full" 3 "velk2bin: cannot write /dev/full: No space left on device"
 
-    # Names that cannot be created.
-    mkdir -p folder
-    run "$v" missing/out.bin <good
-    expect "file in a missing folder" 3 "velk2bin: cannot create missing/out.bin: No such file or directory"
-    run "$v" folder <good
-    expect "file is a folder" 3 "velk2bin: cannot create folder: Is a directory"
-    run "$v" "" <good
-    expect "empty file name" 3 "velk2bin: cannot create : No such file or directory"
-
-    # Standard input a folder, and a read error after 20 lines.
-    rm -f out.bin
-    run "$v" out.bin <.
-    expect "input is a folder" 3 "velk2bin: read error: Is a directory"
-    [ -f out.bin ] && [ ! -s out.bin ] || fail "input is a folder: out.bin should exist and be empty"
+    # A read error after 20 lines.
     head -n 20 good >twenty
     run "$runner" --read-error twenty -- "$v" out.bin
     expect "read error after 20 lines" 3 "velk2bin: read error: Input/output error"
@@ -247,18 +234,8 @@ velk2bin_faults() {
         same "0x1A at $position" prefix.bin out.bin
     done
 
-    # CR LF split between two reads at every place, with a report in it.
+    # CR LF split between two reads, with a report in it.
     { head -n 3 good; echo RA; head -n 1 good; } >lf
-    sed 's/$/\r/' lf >crlf
-    run "$v" lf.bin <lf
-    mv out lf.out
-    length=$(wc -c <crlf)
-    for ((position = 0; position <= length; ++position)); do
-        run "$runner" --split crlf $position -- "$v" out.bin
-        expect "CR LF split at $position" 2
-        same "CR LF split at $position" lf.out out
-        same "CR LF split at $position" lf.bin out.bin
-    done
 }
 
 # velkcheck ---------------------------------------------------------------
@@ -273,15 +250,9 @@ velkcheck_faults() {
     make_listing 40 >listing
     groups_of <listing >listing.out
 
-    "$c" <listing >/dev/full 2>err
-    rc=$?
-    expect "output to /dev/full" 3 "velkcheck: write error: No space left on device"
-    check_closed_pipe "output to a closed pipe" "velkcheck: write error: Broken pipe" listing "$c"
     run "$runner" --closed-pipe -- "$c" </dev/null
     expect "nothing to write to a closed pipe" 0
 
-    run "$c" <.
-    expect "input is a folder" 3 "velkcheck: read error: Is a directory"
     head -n 20 listing >twenty
     run "$runner" --read-error twenty -- "$c"
     expect "read error after 20 lines" 3 "velkcheck: read error: Input/output error"
@@ -355,18 +326,8 @@ velkcheck_faults() {
         same "0x1A at $position" prefix.out out
     done
 
-    # CR LF split between two reads at every place, with a bad line in it.
+    # CR LF split between two reads, with a bad line in it.
     { head -n 2 listing; echo "1002 RTYU"; sed -n 4p listing; } >lf
-    sed 's/$/\r/' lf >crlf
-    run "$c" <lf
-    mv out lf.out
-    local length
-    length=$(wc -c <crlf)
-    for ((position = 0; position <= length; ++position)); do
-        run "$runner" --split crlf $position -- "$c"
-        expect "CR LF split at $position" 0
-        same "CR LF split at $position" lf.out out
-    done
 }
 
 # bin2velk ----------------------------------------------------------------
@@ -379,21 +340,6 @@ reference_groups() {
 bin2velk_faults() {
     local e=$bin/bin2velk
     head -c 120 /dev/urandom >data
-
-    "$e" <data >/dev/full 2>err
-    rc=$?
-    expect "output to /dev/full" 3 "bin2velk: write error: No space left on device"
-    check_closed_pipe "output to a closed pipe" "bin2velk: write error: Broken pipe" data "$e"
-
-    mkdir -p folder
-    run "$e" <.
-    expect "input is a folder" 3 "bin2velk: read error: Is a directory"
-    run "$e" folder
-    expect "file is a folder" 3 "bin2velk: cannot read folder: Is a directory"
-    run "$e" missing/data
-    expect "file in a missing folder" 3 "bin2velk: cannot open missing/data: No such file or directory"
-    run "$e" ""
-    expect "empty file name" 3 "bin2velk: cannot open : No such file or directory"
 
     # A read error after ten lines and five bytes: the ten lines are listed.
     head -c 125 /dev/urandom >partial
@@ -469,26 +415,12 @@ velkfix_faults() {
     expect "report to a closed pipe, SIGPIPE ignored" 3 "velkfix: write error: Broken pipe"
     same "report to a closed pipe, SIGPIPE ignored" bad.fixed fixed
 
-    # The repaired listing full or impossible to create.
+    # The repaired listing full.
     run "$f" -o /dev/full <listing
     expect "repaired listing on /dev/full" 3 "velkfix: cannot write /dev/full: No space left on device"
-    mkdir -p folder
-    run "$f" -o missing/fixed <listing
-    expect "repaired listing in a missing folder" 3 "velkfix: cannot create missing/fixed: No such file or directory"
-    run "$f" -o folder <listing
-    expect "repaired listing is a folder" 3 "velkfix: cannot create folder: Is a directory"
-    run "$f" -o "" <listing
-    expect "empty name for the repaired listing" 3 "velkfix: cannot create : No such file or directory"
 
-    # The listing a folder, missing, or failing after 20 lines: what was
-    # repaired before stays in the repaired listing, and no summary follows.
-    run "$f" <.
-    expect "input is a folder" 3 "velkfix: read error: Is a directory"
-    run "$f" folder
-    expect "listing is a folder" 3 "velkfix: cannot read folder: Is a directory"
-    run "$f" missing/listing
-    expect "listing in a missing folder" 3 "velkfix: cannot open missing/listing: No such file or directory"
-    # A failed run leaves the old repaired listing as it was.
+    # A read error after 20 lines: no summary follows, and, as after every
+    # failed run, the old repaired listing stays as it was.
     echo old >fixed
     run "$runner" --read-error twenty -- "$f" -o fixed
     expect "read error after 20 lines" 3 "velkfix: read error: Input/output error"
@@ -615,18 +547,98 @@ velkfix_faults() {
         same "0x1A at $position" prefix.fixed fixed
     done
 
-    # CR LF split between two reads at every place, with findings in it.
+    # CR LF split between two reads, with findings in it.
     { head -n 2 listing; sed -n 3p listing | sed 's/ [0-9]*$/ 1/'; sed -n 5,6p listing; } >lf
+}
+
+# The fault classes every tool meets ---------------------------------------
+
+# The output of each tool (its arguments; out.bin or fixed is the file it
+# writes) and the clean input it reads for the classes below.
+#   tool  arguments  clean input
+tool_cases=(
+    "velk2bin|out.bin|good"
+    "velkcheck||listing"
+    "bin2velk||data"
+    "velkfix|-o fixed|listing"
+)
+
+# Names that cannot be opened or created: the arguments and the message.
+#   tool  arguments  message
+name_cases=(
+    "velk2bin|missing/out.bin|cannot create missing/out.bin: No such file or directory"
+    "velk2bin|folder|cannot create folder: Is a directory"
+    "velk2bin|''|cannot create : No such file or directory"
+    "bin2velk|folder|cannot read folder: Is a directory"
+    "bin2velk|missing/data|cannot open missing/data: No such file or directory"
+    "bin2velk|''|cannot open : No such file or directory"
+    "velkfix|-o missing/fixed|cannot create missing/fixed: No such file or directory"
+    "velkfix|-o folder|cannot create folder: Is a directory"
+    "velkfix|-o ''|cannot create : No such file or directory"
+    "velkfix|folder|cannot read folder: Is a directory"
+    "velkfix|missing/listing|cannot open missing/listing: No such file or directory"
+)
+
+# The file a tool's arguments name, empty for none.
+written_file() {
+    case " $1 " in
+    *" out.bin "*) echo out.bin ;;
+    *" fixed "*) echo fixed ;;
+    esac
+}
+
+# Standard output full or closed, standard input a folder, bad names, and,
+# where the tool function made lf, CR LF split between two reads at every
+# place: the same result as from the file with LF.
+shared_faults() {
+    local entry name arguments input message file
+    for entry in "${tool_cases[@]}"; do
+        IFS='|' read -r name arguments input <<<"$entry"
+        [ "$name" = "$tool" ] && break
+    done
+    file=$(written_file "$arguments")
+
+    # velk2bin and velkfix check more after these faults, in their own parts.
+    if [ "$tool" = velkcheck ] || [ "$tool" = bin2velk ]; then
+        "$bin/$tool" <"$input" >/dev/full 2>err
+        rc=$?
+        expect "output to /dev/full" 3 "$tool: write error: No space left on device"
+        check_closed_pipe "output to a closed pipe" "$tool: write error: Broken pipe" "$input" "$bin/$tool"
+    fi
+
+    rm -f out.bin
+    # shellcheck disable=SC2086
+    run "$bin/$tool" $arguments <.
+    expect "input is a folder" 3 "$tool: read error: Is a directory"
+    # velk2bin empties its file first; velkfix leaves no file behind.
+    if [ "$file" = out.bin ]; then
+        [ -f out.bin ] && [ ! -s out.bin ] || fail "input is a folder: out.bin should exist and be empty"
+    fi
+
+    mkdir -p folder
+    for entry in "${name_cases[@]}"; do
+        IFS='|' read -r name arguments message <<<"$entry"
+        [ "$name" = "$tool" ] || continue
+        eval "run \"\$bin/\$tool\" $arguments" <"$input"
+        expect "bad name: $arguments" 3 "$tool: $message"
+    done
+
+    [ -f lf ] || return
+    IFS='|' read -r name arguments input <<<"$(printf '%s\n' "${tool_cases[@]}" | grep "^$tool|")"
+    local lf_rc length position
     sed 's/$/\r/' lf >crlf
-    run "$f" -o lf.fixed <lf
+    # shellcheck disable=SC2086
+    run "$bin/$tool" $arguments <lf
     mv out lf.out
-    local lf_rc=$rc
+    lf_rc=$rc
+    [ -n "$file" ] && mv "$file" "lf.$file"
     length=$(wc -c <crlf)
     for ((position = 0; position <= length; ++position)); do
-        run "$runner" --split crlf $position -- "$f" -o fixed
+        # shellcheck disable=SC2086
+        run "$runner" --split crlf $position -- "$bin/$tool" $arguments
         expect "CR LF split at $position" $lf_rc
         same "CR LF split at $position" lf.out out
-        same "CR LF split at $position" lf.fixed fixed
+        [ -n "$file" ] && same "CR LF split at $position" "lf.$file" "$file"
     done
 }
 
@@ -687,5 +699,6 @@ frame_faults() {
 }
 
 "${tool}_faults"
+shared_faults
 frame_faults
 end_tests
