@@ -175,26 +175,6 @@ velk2bin_faults() {
     expect "one long line" 0
     [ -s out ] && fail "one long line: reports $(head -c 100 out)"
 
-    # Random bytes: every report is one "error: " line, and the result is the
-    # same from a file read at once as from a pipe in small writes.
-    for kind in raw without-end-mark; do
-        # An x in front: input that ends at once would report nothing.
-        if [ $kind = raw ]; then
-            { printf x; head -c 1000000 /dev/urandom; } >random
-        else
-            { printf x; head -c 1000000 /dev/urandom | tr -d '\032'; } >random
-        fi
-        run "$v" out.bin <random
-        expect "random bytes, $kind" 2
-        [ "$(grep -a -c -v '^error: ' out)" = 0 ] || fail "random bytes, $kind: a line that is no report"
-        mv out random.out
-        mv out.bin random.bin
-        dd if=random bs=777 status=none | run "$v" out.bin
-        expect "random bytes, $kind, through a pipe" 2
-        same "random bytes, $kind, through a pipe" random.out out
-        same "random bytes, $kind, through a pipe" random.bin out.bin
-    done
-
     # NUL, lone CR and 0x1A at every place of two lines. A NUL or a lone CR
     # is a character like A that is no code letter; a CR before the LF joins
     # it; 0x1A ends the input there.
@@ -266,29 +246,6 @@ velkcheck_faults() {
     { head -n 1 listing | tr -d '\n'; letters "$big"; } | run "$c"
     expect "one long line with a good start" 0
     head -n 1 listing.out | same "one long line with a good start" - out
-
-    # Random bytes: one result per line read, each a clean line or a mark.
-    for kind in raw without-end-mark; do
-        if [ $kind = raw ]; then
-            head -c 1000000 /dev/urandom >random
-        else
-            head -c 1000000 /dev/urandom | tr -d '\032' >random
-        fi
-        run "$c" <random
-        expect "random bytes, $kind" 0
-        local lines_in lines_out
-        local end_mark
-        end_mark=$(grep -a -b -o -m 1 $'\x1a' random | head -n 1 | cut -d : -f 1)
-        lines_in=$(head -c "${end_mark:-$(wc -c <random)}" random | tr -cd '\n' | wc -c)
-        lines_out=$(tr -cd '\n' <out | wc -c)
-        [ "$lines_in" -le "$lines_out" ] && [ "$lines_out" -le $((lines_in + 1)) ] ||
-            fail "random bytes, $kind: $lines_out results for $lines_in lines"
-        [ "$(grep -a -c -v -E '^>|^([RTYUIDFGHJKCVBNM]{4} ){6}$' out)" = 0 ] ||
-            fail "random bytes, $kind: a result that is neither clean nor marked"
-        mv out random.out
-        dd if=random bs=777 status=none | run "$c"
-        same "random bytes, $kind, through a pipe" random.out out
-    done
 
     # NUL, lone CR and 0x1A at every place of the second of two good lines,
     # each 40 characters: 1001, six groups at 5 to 33, a space and the
@@ -488,28 +445,6 @@ velkfix_faults() {
     echo "1 lines read, last 1000: 1 good, 0 fixed, 0 missing, 0 ambiguous, 0 without repair" |
         same "one long line with a good start" - out
 
-    # Random bytes: findings, then the summary; the same from a file read at
-    # once as from a pipe in small writes.
-    for kind in raw without-end-mark; do
-        if [ $kind = raw ]; then
-            { printf x; head -c 1000000 /dev/urandom; } >random
-        else
-            { printf x; head -c 1000000 /dev/urandom | tr -d '\032'; } >random
-        fi
-        run "$f" -o fixed <random
-        [ "$rc" = 0 ] || [ "$rc" = 2 ] || fail "random bytes, $kind: exit code $rc"
-        [ -s err ] && fail "random bytes, $kind: standard error $(head -c 200 err)"
-        tail -n 1 out | grep -q -E '^[0-9]+ lines read, last ([0-9]+|none): [0-9]+ good, [0-9]+ fixed, [0-9]+ missing, [0-9]+ ambiguous, [0-9]+ without repair(; to check by hand: .*)?$' ||
-            fail "random bytes, $kind: no summary at the end"
-        [ "$(head -n -1 out | grep -a -c -v -E '^[0-9]+(-[0-9]+)?: ')" = 0 ] ||
-            fail "random bytes, $kind: a report line that is no finding"
-        mv out random.out
-        mv fixed random.fixed
-        dd if=random bs=777 status=none | run "$f" -o fixed
-        same "random bytes, $kind, through a pipe" random.out out
-        same "random bytes, $kind, through a pipe" random.fixed fixed
-    done
-
     # NUL, lone CR and 0x1A at every place of two lines. A NUL reads like an
     # A (no code letter, no digit, no key near a code letter), quoted as
     # \x00; a lone CR is white space like a space; 0x1A ends the input there.
@@ -552,6 +487,35 @@ velkfix_faults() {
 }
 
 # The fault classes every tool meets ---------------------------------------
+
+# What each tool must make of random bytes (KIND: raw or without-end-mark),
+# beyond giving the same from a file read at once as from a pipe in small
+# writes.
+random_judgement_velk2bin() {
+    expect "random bytes, $1" 2
+    [ "$(grep -a -c -v '^error: ' out)" = 0 ] || fail "random bytes, $1: a line that is no report"
+}
+# One result per line read, each a clean line or a mark.
+random_judgement_velkcheck() {
+    expect "random bytes, $1" 0
+    local lines_in lines_out end_mark
+    end_mark=$(grep -a -b -o -m 1 $'\x1a' random | head -n 1 | cut -d : -f 1)
+    lines_in=$(head -c "${end_mark:-$(wc -c <random)}" random | tr -cd '\n' | wc -c)
+    lines_out=$(tr -cd '\n' <out | wc -c)
+    [ "$lines_in" -le "$lines_out" ] && [ "$lines_out" -le $((lines_in + 1)) ] ||
+        fail "random bytes, $1: $lines_out results for $lines_in lines"
+    [ "$(grep -a -c -v -E '^>|^([RTYUIDFGHJKCVBNM]{4} ){6}$' out)" = 0 ] ||
+        fail "random bytes, $1: a result that is neither clean nor marked"
+}
+# Findings, then the summary.
+random_judgement_velkfix() {
+    [ "$rc" = 0 ] || [ "$rc" = 2 ] || fail "random bytes, $1: exit code $rc"
+    [ -s err ] && fail "random bytes, $1: standard error $(head -c 200 err)"
+    tail -n 1 out | grep -q -E '^[0-9]+ lines read, last ([0-9]+|none): [0-9]+ good, [0-9]+ fixed, [0-9]+ missing, [0-9]+ ambiguous, [0-9]+ without repair(; to check by hand: .*)?$' ||
+        fail "random bytes, $1: no summary at the end"
+    [ "$(head -n -1 out | grep -a -c -v -E '^[0-9]+(-[0-9]+)?: ')" = 0 ] ||
+        fail "random bytes, $1: a report line that is no finding"
+}
 
 # The output of each tool (its arguments; out.bin or fixed is the file it
 # writes) and the clean input it reads for the classes below.
@@ -616,15 +580,42 @@ shared_faults() {
     fi
 
     mkdir -p folder
+    local bad_arguments
     for entry in "${name_cases[@]}"; do
-        IFS='|' read -r name arguments message <<<"$entry"
+        IFS='|' read -r name bad_arguments message <<<"$entry"
         [ "$name" = "$tool" ] || continue
-        eval "run \"\$bin/\$tool\" $arguments" <"$input"
-        expect "bad name: $arguments" 3 "$tool: $message"
+        eval "run \"\$bin/\$tool\" $bad_arguments" <"$input"
+        expect "bad name: $bad_arguments" 3 "$tool: $message"
     done
 
+    # Random bytes; an x in front, as input that ends at once would report
+    # nothing, for the tools that report.
+    if declare -F "random_judgement_$tool" >/dev/null; then
+        local kind random_rc
+        for kind in raw without-end-mark; do
+            {
+                [ "$tool" = velkcheck ] || printf x
+                if [ $kind = raw ]; then
+                    head -c 1000000 /dev/urandom
+                else
+                    head -c 1000000 /dev/urandom | tr -d '\032'
+                fi
+            } >random
+            # shellcheck disable=SC2086
+            run "$bin/$tool" $arguments <random
+            "random_judgement_$tool" $kind
+            random_rc=$rc
+            mv out random.out
+            [ -n "$file" ] && mv "$file" "random.$file"
+            # shellcheck disable=SC2086
+            dd if=random bs=777 status=none | run "$bin/$tool" $arguments
+            [ "$tool" = velkfix ] || expect "random bytes, $kind, through a pipe" $random_rc
+            same "random bytes, $kind, through a pipe" random.out out
+            [ -n "$file" ] && same "random bytes, $kind, through a pipe" "random.$file" "$file"
+        done
+    fi
+
     [ -f lf ] || return
-    IFS='|' read -r name arguments input <<<"$(printf '%s\n' "${tool_cases[@]}" | grep "^$tool|")"
     local lf_rc length position
     sed 's/$/\r/' lf >crlf
     # shellcheck disable=SC2086
