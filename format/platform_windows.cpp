@@ -4,6 +4,7 @@
 // Linux; the text rules it cannot apply are kept here: every LF goes out as
 // CR LF on standard output and standard error, and a console's Ctrl-Z ends
 // or cuts its typed line.
+#include "console_input.h"
 #include "format.h"
 #include "platform.h"
 
@@ -22,7 +23,6 @@ int _dowildcard = 0;
 namespace {
 
 constexpr int MAX_DESCRIPTORS = 32;
-constexpr char CONSOLE_END_OF_INPUT = 0x1A;
 // A Windows error without an errno of the same meaning is kept as this plus
 // its code, so that its text comes from the system's message table.
 constexpr int WINDOWS_ERROR_BASE = 0x10000;
@@ -34,9 +34,7 @@ struct descriptor_slot {
     bool console_known = false;
     bool console = false;
     // Console input only: where the typed line stands and how it ended.
-    bool at_line_start = true;
-    bool dropping_line = false;
-    bool ended = false;
+    console_input console_state;
 };
 
 descriptor_slot slots[MAX_DESCRIPTORS] = {
@@ -150,35 +148,6 @@ bool is_console(descriptor_slot &slot)
     return slot.console;
 }
 
-// Applies the console's Ctrl-Z to count typed bytes in place: one at the
-// start of a line ends the input, one later in a line drops the rest of that
-// line with its line end. Returns the count of bytes kept.
-std::size_t apply_console_end(descriptor_slot &slot, char *buffer, std::size_t count)
-{
-    std::size_t kept = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        char character = buffer[index];
-        if (slot.dropping_line) {
-            if (character == '\n') {
-                slot.dropping_line = false;
-                slot.at_line_start = true;
-            }
-            continue;
-        }
-        if (character == CONSOLE_END_OF_INPUT) {
-            if (slot.at_line_start) {
-                slot.ended = true;
-                return kept;
-            }
-            slot.dropping_line = true;
-            continue;
-        }
-        buffer[kept++] = character;
-        slot.at_line_start = character == '\n';
-    }
-    return kept;
-}
-
 // Writes all length bytes to handle. Returns 0 or the reason of the failure.
 int write_all(HANDLE handle, const char *data, std::size_t length)
 {
@@ -197,7 +166,7 @@ int write_all(HANDLE handle, const char *data, std::size_t length)
 }
 
 // Writes text with every LF as CR LF, a chunk at a time.
-int write_text(HANDLE handle, const char *data, std::size_t length)
+int write_with_crlf(HANDLE handle, const char *data, std::size_t length)
 {
     while (length > 0) {
         std::size_t part = length < TEXT_CHUNK_SIZE ? length : TEXT_CHUNK_SIZE;
@@ -227,7 +196,7 @@ long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
     bool console = is_console(*slot);
     DWORD request = size > LARGEST_TRANSFER ? LARGEST_TRANSFER : static_cast<DWORD>(size);
     for (;;) {
-        if (slot->ended)
+        if (slot->console_state.ended)
             return 0;
         DWORD count = 0;
         if (!ReadFile(slot->handle, buffer, request, &count, nullptr)) {
@@ -241,11 +210,11 @@ long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
             return static_cast<long>(count);
         // Windows itself may end the console's input: with a read of nothing.
         if (count == 0) {
-            slot->ended = true;
+            slot->console_state.ended = true;
             return 0;
         }
-        std::size_t kept = apply_console_end(*slot, buffer, count);
-        if (kept > 0 || slot->ended)
+        std::size_t kept = apply_console_end(slot->console_state, buffer, count);
+        if (kept > 0 || slot->console_state.ended)
             return static_cast<long>(kept);
     }
 }
@@ -256,7 +225,7 @@ int platform_write(int descriptor, const char *data, std::size_t length)
     if (slot == nullptr)
         return EBADF;
     bool text = descriptor == STANDARD_OUTPUT || descriptor == STANDARD_ERROR;
-    int error = text ? write_text(slot->handle, data, length) : write_all(slot->handle, data, length);
+    int error = text ? write_with_crlf(slot->handle, data, length) : write_all(slot->handle, data, length);
     // As on Linux, where SIGPIPE ends the process: a reader that has gone
     // away ends the tool at once and without a message.
     if (text && error == EPIPE)

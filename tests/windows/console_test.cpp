@@ -1,8 +1,7 @@
 // The console's Ctrl-Z in the Windows layer. Wine's console drops a typed
 // Ctrl-Z instead of handing it over, so no whole-program case can show the
-// rule; this test feeds typed lines to the layer's own function, which it
-// reaches by taking in the layer whole.
-#include "../../format/platform_windows.cpp"
+// rule; this test feeds typed lines to the layer's own function.
+#include "console_input.h"
 
 #include <cstdio>
 #include <string>
@@ -21,7 +20,7 @@ struct console_case {
 // has ended.
 std::string deliver(const console_case &test, bool &ended)
 {
-    descriptor_slot slot;
+    console_input slot;
     std::string delivered;
     for (const std::string &read : test.reads) {
         if (slot.ended)
