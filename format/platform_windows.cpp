@@ -34,7 +34,7 @@ struct descriptor_slot {
     bool console_known = false;
     bool console = false;
     // Console input only: where the typed line stands and how it ended.
-    console_input console_state;
+    console_input console_state{};
 };
 
 descriptor_slot slots[MAX_DESCRIPTORS] = {
