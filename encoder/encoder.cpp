@@ -10,11 +10,9 @@ namespace {
 
 constexpr char TOOL[] = "bin2velk";
 constexpr char USAGE[] = "usage: bin2velk [FILE]";
-constexpr char HELP[] = "usage: bin2velk [FILE]\n"
-                        "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
-                        "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
-                        "  --help     show this text\n"
-                        "  --version  show the version\n";
+constexpr char HELP[] =
+    "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
+    "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n" STANDARD_OPTION_LINES;
 constexpr int EXIT_TOO_LARGE = 2;
 
 // A whole number of lines, so that only the bytes of one unfinished line are
@@ -128,12 +126,8 @@ listing_result write_listing(int descriptor, std::uint32_t first_line_number)
 int run_bin2velk(int argc, char **argv)
 {
     command_line command;
-    if (!read_command_line(argc, argv, nullptr, 0, command))
-        return fail_usage(TOOL, USAGE, command.fault, command.fault_argument);
-    if (command.help)
-        return finish_with_text(TOOL, HELP);
-    if (command.version)
-        return finish_with_text(TOOL, "bin2velk " VELK_VERSION "\n");
+    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, nullptr, 0, command, &status))
+        return status;
 
     input_file input;
     if (!open_input(TOOL, command.operand, input))

@@ -101,10 +101,26 @@ int fail_usage(const char *tool, const char *usage, const char *fault, const cha
     return finish_run(tool, EXIT_USAGE, false);
 }
 
-int finish_with_text(const char *tool, const char *text)
+bool take_command_line(const tool_texts &texts, int argc, char **argv, tool_option *options, std::size_t option_count,
+                       command_line &command, int *status)
 {
-    write_output(text, std::strlen(text));
-    return finish_run(tool, 0, false);
+    if (!read_command_line(argc, argv, options, option_count, command)) {
+        *status = fail_usage(texts.tool, texts.usage, command.fault, command.fault_argument);
+        return false;
+    }
+    if (!command.help && !command.version)
+        return true;
+    if (command.help) {
+        write_output(texts.usage, std::strlen(texts.usage));
+        write_output("\n", 1);
+        write_output(texts.help, std::strlen(texts.help));
+    } else {
+        constexpr char VERSION[] = " " VELK_VERSION "\n";
+        write_output(texts.tool, std::strlen(texts.tool));
+        write_output(VERSION, sizeof VERSION - 1);
+    }
+    *status = finish_run(texts.tool, 0, false);
+    return false;
 }
 
 bool open_input(const char *tool, const char *name, input_file &input)

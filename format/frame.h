@@ -41,8 +41,25 @@ bool read_command_line(int argc, char **argv, tool_option *options, std::size_t 
 // standard error. Returns the exit code of the run.
 int fail_usage(const char *tool, const char *usage, const char *fault, const char *argument);
 
-// Writes text (--help, --version) to standard output and ends the run.
-int finish_with_text(const char *tool, const char *text);
+// The lines of --help for the two options every tool of the family takes.
+#define STANDARD_OPTION_LINES                                                                                          \
+    "  --help     show this text\n"                                                                                    \
+    "  --version  show the version\n"
+
+// What a tool of the family says of itself: its name, its usage line, and
+// the rest of its --help text.
+struct tool_texts {
+    const char *tool;
+    const char *usage;
+    const char *help;
+};
+
+// Reads the command line as read_command_line does and carries out what
+// ends the run at once: a usage error, --help (usage line and help text)
+// and --version ("tool VERSION"). Returns true when the run goes on; else
+// false with the run's exit code in *status.
+bool take_command_line(const tool_texts &texts, int argc, char **argv, tool_option *options, std::size_t option_count,
+                       command_line &command, int *status);
 
 // The input of a run: a named file, or standard input.
 struct input_file {

@@ -11,18 +11,13 @@ namespace {
 
 constexpr char TOOL[] = "velkfix";
 constexpr char USAGE[] = "usage: velkfix [-o FIXED] [FILE]";
-constexpr char HELP[] = "usage: velkfix [-o FIXED] [FILE]\n"
-                        "Reads a typed listing from FILE or standard input and reports, for every\n"
+constexpr char HELP[] = "Reads a typed listing from FILE or standard input and reports, for every\n"
                         "bad line, each single error that explains it: a fix, several possible\n"
                         "repairs, or none; lines missing or typed twice; and a summary last.\n"
                         "\n"
-                        "  -o FIXED   also write the repaired listing to FIXED\n"
-                        "  --help     show this text\n"
-                        "  --version  show the version\n"
-                        "\n"
+                        "  -o FIXED   also write the repaired listing to FIXED\n" STANDARD_OPTION_LINES "\n"
                         "Exit status: 0 when no line is left to check by hand, 2 when some are,\n"
                         "1 after a usage error, 3 when a file or stream could not be read or written.\n";
-constexpr char VERSION_LINE[] = "velkfix " VELK_VERSION "\n";
 constexpr int EXIT_LEFT_TO_CHECK = 2;
 constexpr std::size_t FIXED_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t TO_CHECK_MAX = 4096;
@@ -263,12 +258,8 @@ int run_velkfix(int argc, char **argv)
 {
     tool_option fixed_option{"-o", nullptr, true};
     command_line command;
-    if (!read_command_line(argc, argv, &fixed_option, 1, command))
-        return fail_usage(TOOL, USAGE, command.fault, command.fault_argument);
-    if (command.help)
-        return finish_with_text(TOOL, HELP);
-    if (command.version)
-        return finish_with_text(TOOL, VERSION_LINE);
+    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, &fixed_option, 1, command, &status))
+        return status;
 
     input_file input;
     fixed_file fixed;
