@@ -281,6 +281,10 @@ int holds_file(int descriptor, const BY_HANDLE_FILE_INFORMATION &file, int *erro
         return 0;
     BY_HANDLE_FILE_INFORMATION opened;
     if (!GetFileInformationByHandle(slot->handle, &opened)) {
+        // Wine has no file behind a redirected standard stream to tell of:
+        // it cannot be compared, as the README says.
+        if (GetLastError() == ERROR_INVALID_HANDLE)
+            return 0;
         *error = last_error();
         return -1;
     }
