@@ -19,9 +19,7 @@ set -u
 bin=$(cd "$1" && pwd)
 examples=$(cd "$2" && pwd)
 shift 2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
+. "$(dirname "$0")/lib.sh"
 ran=0
 
 shipped=()
@@ -137,5 +135,5 @@ for document in "$@"; do
 done
 
 echo "$ran example blocks run"
-[ $ran -gt 0 ] || { echo "no example reads a shipped file"; status=1; }
-exit $status
+[ $ran -gt 0 ] || fail "no example reads a shipped file"
+end_tests

@@ -15,9 +15,7 @@ tools=("$@")
 for needed in dpkg-deb dpkg-shlibdeps file lintian; do
     command -v "$needed" >/dev/null || { echo "$needed is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
+. "$(dirname "$0")/lib.sh"
 
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 packages=("$work"/*.deb)
@@ -33,11 +31,11 @@ package=${packages[0]}
 dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }' | sort >"$work/files"
 diff "$work/expected" "$work/files" || status=1
 
-[ "$(dpkg-deb -f "$package" Package)" = velk ] || { echo "package name: $(dpkg-deb -f "$package" Package)"; status=1; }
-[ "$(dpkg-deb -f "$package" Version)" = "$version" ] || { echo "version: $(dpkg-deb -f "$package" Version)"; status=1; }
-[ -n "$(dpkg-deb -f "$package" Maintainer)" ] || { echo "no maintainer"; status=1; }
-dpkg-deb -f "$package" Depends | grep -q libc6 || { echo "depends: $(dpkg-deb -f "$package" Depends)"; status=1; }
+[ "$(dpkg-deb -f "$package" Package)" = velk ] || fail "package name: $(dpkg-deb -f "$package" Package)"
+[ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "version: $(dpkg-deb -f "$package" Version)"
+[ -n "$(dpkg-deb -f "$package" Maintainer)" ] || fail "no maintainer"
+dpkg-deb -f "$package" Depends | grep -q libc6 || fail "depends: $(dpkg-deb -f "$package" Depends)"
 # Its note about running as root is no finding.
 lintian --fail-on error "$package" >"$work/lintian" 2> >(grep -v 'running with root privileges' >&2) \
-    || { echo "lintian finds errors:"; cat "$work/lintian"; status=1; }
-exit $status
+    || fail "lintian finds errors: $(cat "$work/lintian")"
+end_tests
