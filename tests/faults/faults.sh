@@ -113,8 +113,9 @@ no_temporary_left() {
 
 # with_strace COMMAND...: runs COMMAND under strace with the options in the
 # array strace_options, as run does; a command that hangs ends after a minute.
+# LeakSanitizer cannot work under ptrace, so a sanitized build leaves it out.
 with_strace() {
-    timeout 60 "$strace" -qq -o strace.log "${strace_options[@]}" -- "$@" >out 2>err
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 60 "$strace" -qq -o strace.log "${strace_options[@]}" -- "$@" >out 2>err
     rc=$?
 }
 
