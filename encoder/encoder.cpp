@@ -27,18 +27,77 @@ char output_chunk[LINES_PER_WRITE * LISTING_LINE_MAX];
 // line_number on, to standard output in large writes.
 void write_lines(const unsigned char *bytes, std::uint64_t line_count, std::uint32_t line_number)
 {
+    line_number_text number = line_number_text_of(line_number);
     while (line_count > 0) {
         std::size_t chunk_lines = static_cast<std::size_t>(std::min<std::uint64_t>(line_count, LINES_PER_WRITE));
         char *to = output_chunk;
         for (std::size_t line = 0; line < chunk_lines; ++line) {
-            char group_text[GROUP_TEXT_LENGTH];
-            encode_groups(bytes, group_text);
-            to += format_listing_line(line_number++, group_text, to);
+            to = format_line(bytes, number, to);
             bytes += LINE_BYTES;
         }
         write_output(output_chunk, static_cast<std::size_t>(to - output_chunk));
         line_count -= chunk_lines;
     }
+}
+
+// The five joining spaces of the group text, at positions 5, 10, 15, 20, 25.
+constexpr std::uint32_t SEPARATOR_WEIGHTS = ' ' * (5 + 10 + 15 + 20 + 25);
+
+// What each byte adds to the line checksum at each of the twelve places of a
+// line: its two letters times their positions in the group text, so that the
+// checksum is one lookup per byte.
+constexpr std::array<std::array<std::uint32_t, 256>, LINE_BYTES> PLACE_WEIGHTS = [] {
+    std::array<std::array<std::uint32_t, 256>, LINE_BYTES> weights{};
+    for (std::size_t place = 0; place < LINE_BYTES; ++place) {
+        auto first_position = static_cast<std::uint32_t>(place / 2 * (GROUP_LENGTH + 1) + place % 2 * 2 + 1);
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            weights[place][byte] = first_position * static_cast<unsigned char>(LETTER_PAIRS[byte][0]) +
+                                   (first_position + 1) * static_cast<unsigned char>(LETTER_PAIRS[byte][1]);
+    }
+    return weights;
+}();
+
+constexpr std::uint32_t LAST_DIGITS_MODULUS = 100000;
+
+// The two digits of every number below 100.
+constexpr std::array<std::array<char, 2>, 100> DIGIT_PAIRS = [] {
+    std::array<std::array<char, 2>, 100> pairs{};
+    for (std::size_t number = 0; number < 100; ++number)
+        pairs[number] = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10)};
+    return pairs;
+}();
+
+// Writes the five digits of value (below 100000), leading zeros included.
+char *put_five_digits(std::uint32_t value, char *to)
+{
+    std::uint32_t top = value / 10000;
+    std::uint32_t rest = value - top * 10000;
+    std::uint32_t middle = rest / 100;
+    to[0] = static_cast<char>('0' + top);
+    std::memcpy(to + 1, DIGIT_PAIRS[middle].data(), 2);
+    std::memcpy(to + 3, DIGIT_PAIRS[rest - middle * 100].data(), 2);
+    return to + 5;
+}
+
+// Writes the number that lies above (less than 100000) above the line
+// number: the kept leading text and five digits, or plain digits while the
+// line number has no leading text.
+char *put_near_number(const line_number_text &number, std::uint32_t above, char *to)
+{
+    if (number.leading_length[0] == 0)
+        return std::to_chars(to, to + 10, number.value + above).ptr;
+    std::uint32_t last_digits = number.last_digits + above;
+    std::size_t carry = last_digits >= LAST_DIGITS_MODULUS ? 1 : 0;
+    std::memcpy(to, number.leading[carry], sizeof number.leading[carry]);
+    return put_five_digits(last_digits - static_cast<std::uint32_t>(carry) * LAST_DIGITS_MODULUS,
+                           to + number.leading_length[carry]);
+}
+
+void count_up(line_number_text &number)
+{
+    ++number.value;
+    if (++number.last_digits == LAST_DIGITS_MODULUS)
+        number = line_number_text_of(number.value);
 }
 
 struct decimal_text {
@@ -73,15 +132,40 @@ int report_listing_end(const listing_result &result)
 
 } // namespace
 
-void encode_groups(const unsigned char *bytes, char *group_text)
+line_number_text line_number_text_of(std::uint32_t value)
 {
+    line_number_text number;
+    number.value = value;
+    number.last_digits = value % LAST_DIGITS_MODULUS;
+    std::uint32_t leading = value / LAST_DIGITS_MODULUS;
+    if (leading == 0)
+        return number;
+    for (std::size_t next = 0; next < 2; ++next) {
+        char *text = number.leading[next];
+        number.leading_length[next] = static_cast<std::size_t>(
+            std::to_chars(text, text + sizeof number.leading[next], leading + next).ptr - text);
+    }
+    return number;
+}
+
+char *format_line(const unsigned char *bytes, line_number_text &number, char *line)
+{
+    char *to = put_near_number(number, 0, line);
+    std::uint32_t checksum_above_number = SEPARATOR_WEIGHTS;
+    for (std::size_t place = 0; place < LINE_BYTES; ++place)
+        checksum_above_number += PLACE_WEIGHTS[place][bytes[place]];
     for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
-        std::memcpy(group_text, LETTER_PAIRS[bytes[0]].data(), 2);
-        std::memcpy(group_text + 2, LETTER_PAIRS[bytes[1]].data(), 2);
-        group_text[GROUP_LENGTH] = ' ';
-        group_text += GROUP_LENGTH + 1;
+        to[0] = ' ';
+        std::memcpy(to + 1, LETTER_PAIRS[bytes[0]].data(), 2);
+        std::memcpy(to + 3, LETTER_PAIRS[bytes[1]].data(), 2);
+        to += GROUP_LENGTH + 1;
         bytes += GROUP_LENGTH / 2;
     }
+    *to++ = ' ';
+    to = put_near_number(number, checksum_above_number, to);
+    *to++ = '\n';
+    count_up(number);
+    return to;
 }
 
 listing_result write_listing(int descriptor, std::uint32_t first_line_number)

@@ -28,9 +28,25 @@ inline constexpr std::array<std::array<char, 2>, 256> LETTER_PAIRS = [] {
     return pairs;
 }();
 
-// Writes the group text of LINE_BYTES bytes into group_text: six groups of
-// four code letters, each followed by one space (GROUP_TEXT_LENGTH chars).
-void encode_groups(const unsigned char *bytes, char *group_text);
+// A line number and the decimal text of all but its last five digits, for
+// it and for the next number up: a checksum is less than 100000 above its
+// line number, so it shares the one or the other. Counting up changes the
+// kept text once in 100000 lines; the last five digits are written afresh.
+struct line_number_text {
+    std::uint32_t value = 0;
+    std::uint32_t last_digits = 0; // value % 100000
+    char leading[2][8] = {};       // value / 100000 and one more, as text
+    std::size_t leading_length[2] = {};
+};
+
+// The line number text of value.
+line_number_text line_number_text_of(std::uint32_t value);
+
+// Writes the listing line of the LINE_BYTES bytes numbered by number into
+// line (room for LISTING_LINE_MAX characters), the same line that
+// format_listing_line gives for them, and counts number up to the next line.
+// Returns the end of the line written.
+char *format_line(const unsigned char *bytes, line_number_text &number, char *line);
 
 // How a listing ended.
 struct listing_result {

@@ -53,6 +53,20 @@ std::string listing_of(const std::string &bytes, std::uint32_t first_line_number
 const std::string WORKED_EXAMPLE_BYTES = "\x01\x23\x45\x67\x89\xab\xcd\xef\x01\x23\x45\x67";
 const std::string WORKED_EXAMPLE_LINE = "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n";
 
+// The line as the checker's format_listing_line writes it for the same
+// number and letters: an independent way to the same text.
+std::string checker_line(const unsigned char *bytes, std::uint32_t line_number)
+{
+    std::string group_text;
+    for (std::size_t place = 0; place < LINE_BYTES; ++place) {
+        group_text.append(LETTER_PAIRS[bytes[place]].data(), 2);
+        if (place % 2 == 1)
+            group_text += ' ';
+    }
+    char line[LISTING_LINE_MAX];
+    return {line, format_listing_line(line_number, group_text.c_str(), line)};
+}
+
 } // namespace
 
 TEST(LetterPairs, EveryByteAgreesWithTheAlphabet)
@@ -66,14 +80,52 @@ TEST(LetterPairs, EveryByteAgreesWithTheAlphabet)
     }
 }
 
-TEST(EncodeGroups, WorkedExampleAndExtremes)
+TEST(FormatLine, WorkedExampleAndExtremes)
 {
-    char group_text[GROUP_TEXT_LENGTH];
-    encode_groups(reinterpret_cast<const unsigned char *>(WORKED_EXAMPLE_BYTES.data()), group_text);
-    EXPECT_EQ(std::string(group_text, sizeof group_text), "RTYU IDFG HJKC VBNM RTYU IDFG ");
+    char line[LISTING_LINE_MAX];
+    line_number_text number = line_number_text_of(FIRST_LINE_NUMBER);
+    const auto *worked = reinterpret_cast<const unsigned char *>(WORKED_EXAMPLE_BYTES.data());
+    EXPECT_EQ(std::string(line, format_line(worked, number, line)), WORKED_EXAMPLE_LINE);
+    EXPECT_EQ(number.value, FIRST_LINE_NUMBER + 1);
     const unsigned char mixed[LINE_BYTES] = {0x00, 0xff, 0x4f, 0xa5, 0x12, 0xf4, 0, 0, 0, 0, 0xff, 0xff};
-    encode_groups(mixed, group_text);
-    EXPECT_EQ(std::string(group_text, sizeof group_text), "RRMM IMKD TYMI RRRR RRRR MMMM ");
+    number = line_number_text_of(LAST_LINE_NUMBER);
+    std::string text(line, format_line(mixed, number, line));
+    EXPECT_EQ(text.substr(0, 41), "2147483647 RRMM IMKD TYMI RRRR RRRR MMMM ");
+    EXPECT_EQ(text, checker_line(mixed, LAST_LINE_NUMBER));
+}
+
+// The number's text is counted up digit by digit: every carry, up to a
+// digit more, must give the text of the number, and every byte at every
+// place the checksum of the checker.
+TEST(FormatLine, CountsUpAcrossEveryCarryAndAgreesWithTheChecker)
+{
+    const std::vector<std::uint32_t> starts = {0,      7,       97,       996,       9997,       99998,
+                                               999990, 9999995, 99999999, 999999990, 1999999999, 2147483600};
+    unsigned char bytes[LINE_BYTES];
+    std::uint32_t seed = 1;
+    for (std::uint32_t start : starts) {
+        line_number_text number = line_number_text_of(start);
+        for (std::uint32_t line_number = start; line_number < start + 48; ++line_number) {
+            SCOPED_TRACE(line_number);
+            for (unsigned char &byte : bytes) {
+                seed = seed * 1103515245 + 12345;
+                byte = static_cast<unsigned char>(seed >> 16);
+            }
+            char line[LISTING_LINE_MAX];
+            ASSERT_EQ(std::string(line, format_line(bytes, number, line)), checker_line(bytes, line_number));
+        }
+    }
+    for (std::size_t place = 0; place < LINE_BYTES; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            SCOPED_TRACE(testing::Message() << "place " << place << " byte " << byte);
+            unsigned char line_bytes[LINE_BYTES] = {};
+            line_bytes[place] = static_cast<unsigned char>(byte);
+            line_number_text number = line_number_text_of(FIRST_LINE_NUMBER);
+            char line[LISTING_LINE_MAX];
+            ASSERT_EQ(std::string(line, format_line(line_bytes, number, line)),
+                      checker_line(line_bytes, FIRST_LINE_NUMBER));
+        }
+    }
 }
 
 struct listing_case {
