@@ -1,4 +1,5 @@
 #include "decoder.h"
+#include "pair_values.h"
 
 #include "format.h"
 #include "frame.h"
@@ -17,6 +18,27 @@ constexpr std::size_t FILE_BLOCK_SIZE = 512;
 // time it has room for the bytes of one more piece.
 constexpr std::size_t FILE_BUFFER_SIZE = FILE_BLOCK_SIZE + LINE_BUFFER_SIZE / 2 + 1;
 
+// Decodes the canonical lines at the front of the reader's block into the
+// file, handing it every full block as the piece-by-piece path does.
+// Returns false once a write failed.
+bool decode_buffered_lines(output_file &file)
+{
+    for (;;) {
+        std::size_t available = 0;
+        const char *text = buffered_input(&available);
+        // Up to the first line that takes the buffer past a block.
+        std::size_t room_lines = (FILE_BLOCK_SIZE - file.fill) / CANONICAL_LINE_BYTES + 1;
+        std::size_t lines = decode_canonical_lines(
+            text, available, reinterpret_cast<std::uint8_t *>(file.buffer + file.fill), room_lines);
+        consume_input(lines * CANONICAL_LINE_LENGTH);
+        file.fill += lines * CANONICAL_LINE_BYTES;
+        if (!pass_full_blocks(file))
+            return false;
+        if (lines < room_lines)
+            return true;
+    }
+}
+
 // One message per line of output: a piece cut before its line end gets one.
 void report_bad_piece(const char *piece, std::size_t length)
 {
@@ -27,34 +49,6 @@ void report_bad_piece(const char *piece, std::size_t length)
 }
 
 } // namespace
-
-namespace {
-
-// Where the pair of two characters stands in PAIR_VALUES: the first in the
-// low byte, as the two lie in memory on common machines, so that the
-// compiler can fetch both with one load.
-constexpr std::size_t pair_index(char first, char second)
-{
-    return static_cast<std::size_t>(static_cast<unsigned char>(first) | static_cast<unsigned char>(second) << 8);
-}
-
-// The byte of every pair of characters, INVALID_PAIR unless both are code
-// letters: one lookup per byte in the common case.
-constexpr std::array<std::uint16_t, 65536> PAIR_VALUES = [] {
-    std::array<std::uint16_t, 65536> values{};
-    values.fill(INVALID_PAIR);
-    for (std::size_t high = 0; high < 16; ++high)
-        for (std::size_t low = 0; low < 16; ++low)
-            values[pair_index(code_alphabet[high], code_alphabet[low])] = static_cast<std::uint16_t>(high << 4 | low);
-    return values;
-}();
-
-} // namespace
-
-std::uint16_t pair_value(const char *pair)
-{
-    return PAIR_VALUES[pair_index(pair[0], pair[1])];
-}
 
 namespace {
 
@@ -133,7 +127,13 @@ bool decode_input(output_file &file)
     std::size_t last_length = 0;
     nibble_state state;
     bool bad_input = false;
-    while (read_input_line(line, sizeof line, &length) != nullptr) {
+    bool at_line_start = true;
+    for (;;) {
+        if (at_line_start && !decode_buffered_lines(file))
+            return bad_input;
+        if (read_input_line(line, sizeof line, &length) == nullptr)
+            break;
+        at_line_start = line[length - 1] == '\n';
         piece_result result =
             decode_piece(line, length, state, reinterpret_cast<std::uint8_t *>(file.buffer + file.fill));
         file.fill += result.byte_count;

@@ -1,6 +1,8 @@
 // velk2bin: code text on standard input to the bytes of a binary file.
 #pragma once
 
+#include "pair_values.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,13 +20,6 @@ struct piece_result {
     bool letter_left_over = false;
 };
 
-// What pair_value gives for two characters that are not both code letters.
-inline constexpr std::uint16_t INVALID_PAIR = 0x100;
-
-// The byte that the two characters at pair stand for, the first the high
-// nibble; INVALID_PAIR unless both are code letters.
-std::uint16_t pair_value(const char *pair);
-
 // Decodes one line piece of length bytes into bytes (room for length / 2 + 1).
 // Every character but the space is one nibble; one that is no code letter
 // counts as invalid and decodes as INVALID_LETTER. At the line end the state
@@ -33,3 +28,16 @@ piece_result decode_piece(const char *piece, std::size_t length, nibble_state &s
 
 // The whole program: returns its exit code.
 int run_velk2bin(int argc, char **argv);
+
+// The length of a canonical line of code text, as velkcheck writes it: six
+// groups of four code letters, each followed by one space, and LF.
+inline constexpr std::size_t CANONICAL_LINE_LENGTH = 31;
+inline constexpr std::size_t CANONICAL_LINE_BYTES = 12;
+
+// Decodes the canonical lines that text (length bytes, starting at a line
+// start) begins with, at most max_lines of them, into bytes (room for
+// max_lines * 12, all of which may be written), 12 a line.
+// Returns the count of lines decoded; stops before the first line that is
+// not canonical or not whole within length. Each line decoded gives exactly
+// what decode_piece gives for it.
+std::size_t decode_canonical_lines(const char *text, std::size_t length, std::uint8_t *bytes, std::size_t max_lines);

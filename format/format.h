@@ -47,6 +47,15 @@ inline int is_code_letter(int character)
 // for a size of 1 or less.
 char *read_input_line(char *buffer, std::size_t size, std::size_t *length);
 
+// The translated input that read_input_line would deliver next, as it lies
+// in the reader's block: returns its start and stores its length in *length,
+// 0 when the block is used up (read_input_line then reads the next one).
+const char *buffered_input(std::size_t *length);
+
+// Passes over the first count bytes of buffered_input, as if read_input_line
+// had delivered them. count must not exceed the length buffered_input gave.
+void consume_input(std::size_t count);
+
 // The error number of the read that failed, 0 while none has.
 int input_error();
 

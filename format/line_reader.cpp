@@ -98,6 +98,17 @@ void select_input(int descriptor, std::size_t read_size)
     input.read_size = std::clamp<std::size_t>(read_size, 1, BLOCK_SIZE);
 }
 
+const char *buffered_input(std::size_t *length)
+{
+    *length = input.end - input.start;
+    return input.block + input.start;
+}
+
+void consume_input(std::size_t count)
+{
+    input.start += std::min(count, input.end - input.start);
+}
+
 int input_error()
 {
     return input.error;
