@@ -24,21 +24,46 @@ bool check_line(const char *line, std::size_t length, std::uint32_t expected_num
     return false;
 }
 
+// Judges the canonical lines at the front of the reader's block where they
+// lie, and writes their group text; stops before the first other line, which
+// goes the way of every line. Returns false once a write failed.
+bool judge_buffered_lines(std::uint32_t &expected_number)
+{
+    for (;;) {
+        std::size_t available = 0;
+        const char *text = buffered_input(&available);
+        const char *group_text = nullptr;
+        std::size_t length = check_canonical_line(text, available, expected_number, &group_text);
+        if (length == 0)
+            return true;
+        write_output(group_text, GROUP_TEXT_LENGTH);
+        write_output("\n", 1);
+        consume_input(length);
+        ++expected_number;
+        if (output_error() != 0)
+            return false;
+    }
+}
+
 // Checks every line of the input and writes its result; stops at the first
 // failed write.
 void check_input()
 {
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
-    std::uint32_t line_counter = FIRST_LINE_NUMBER - 1;
+    std::uint32_t expected_number = FIRST_LINE_NUMBER;
     // A line longer than one piece is still one line: its later pieces carry
     // no number of their own and are echoed only when the line was bad.
     bool inside_line = false;
     bool echoing = false;
-    while (read_input_line(line, sizeof line, &length) != nullptr) {
+    for (;;) {
+        if (!inside_line && !judge_buffered_lines(expected_number))
+            return;
+        if (read_input_line(line, sizeof line, &length) == nullptr)
+            return;
         if (!inside_line) {
-            ++line_counter;
-            echoing = !check_line(line, length, line_counter);
+            echoing = !check_line(line, length, expected_number);
+            ++expected_number;
         } else if (echoing) {
             write_output(line, length);
         }
