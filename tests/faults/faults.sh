@@ -217,6 +217,21 @@ velk2bin_faults() {
 
     # CR LF split between two reads, with a report in it.
     { head -n 3 good; echo RA; head -n 1 good; } >lf
+
+    # Lines of velkcheck's form among others, split between two reads at
+    # every place: the form is decoded where the reader holds it, the rest
+    # piece by piece, and the two must meet without a trace.
+    { head -n 2 good; echo "RTYU  IDFG"; head -n 2 good; echo "RTYU IDFG HJKC VBNM RTYU IDFA "; head -n 1 good
+      echo "RTY"; head -n 2 good; } >mixed
+    run "$v" mixed.bin <mixed
+    mv out mixed.out
+    length=$(wc -c <mixed)
+    for ((position = 0; position <= length; ++position)); do
+        run "$runner" --split mixed $position -- "$v" out.bin
+        expect "mixed lines split at $position" 2
+        same "mixed lines split at $position" mixed.out out
+        same "mixed lines split at $position" mixed.bin out.bin
+    done
 }
 
 # velkcheck ---------------------------------------------------------------
@@ -286,6 +301,22 @@ velkcheck_faults() {
 
     # CR LF split between two reads, with a bad line in it.
     { head -n 2 listing; echo "1002 RTYU"; sed -n 4p listing; } >lf
+
+    # Lines of the listing's own form among others, split between two reads
+    # at every place: the form is judged where the reader holds it, the rest
+    # line by line, and the two must meet without a trace.
+    { head -n 2 listing; sed -n 3p listing | sed 's/^/+0/'; sed -n 4p listing | sed 's/ /  /2'
+      sed -n 5p listing | sed 's/[0-9]$/x/'; sed -n 6,7p listing; } >mixed
+    run "$c" <mixed
+    mv out mixed.out
+    grep -c '^>' mixed.out | grep -qx 1 || fail "mixed lines: not exactly one bad line"
+    local length
+    length=$(wc -c <mixed)
+    for ((position = 0; position <= length; ++position)); do
+        run "$runner" --split mixed $position -- "$c"
+        expect "mixed lines split at $position" 0
+        same "mixed lines split at $position" mixed.out out
+    done
 }
 
 # bin2velk ----------------------------------------------------------------
