@@ -6,6 +6,7 @@
 #include "checker.h"
 
 #include "format.h"
+#include "letter_nibbles.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define VELK_VECTOR_CHECK 1
@@ -28,25 +29,6 @@ constexpr std::size_t GROUP_BYTES = 32;
 // code letter, and for each that must be a space.
 constexpr std::uint32_t LETTER_PLACES = 0x1EF7BDEF;
 constexpr std::uint32_t SPACE_PLACES = 0x21084210;
-
-// Membership by the two nibbles of a byte: the low nibble gives a bit for each
-// of the high nibbles 4 and 5 under which it is a code letter, the high nibble
-// gives its own bit, and a byte is a code letter when the two share one.
-struct nibble_tables {
-    alignas(16) std::uint8_t low[16];
-    alignas(16) std::uint8_t high[16];
-};
-
-constexpr nibble_tables NIBBLE_TABLES = [] {
-    nibble_tables tables{};
-    for (std::size_t nibble = 0; nibble < 16; ++nibble) {
-        auto letter = static_cast<unsigned char>(code_alphabet[nibble]);
-        tables.low[letter & 15] = static_cast<std::uint8_t>(tables.low[letter & 15] | (1 << ((letter >> 4) - 4)));
-    }
-    tables.high[4] = 1;
-    tables.high[5] = 2;
-    return tables;
-}();
 
 // The weight of each of the 32 bytes in the line checksum, its position from 1
 // in the group text; the space behind the groups and the checksum's digits
@@ -124,8 +106,8 @@ __attribute__((target("ssse3"))) std::size_t read_decimal(const char *text, char
 __attribute__((target("ssse3"))) bool judge_groups(const char *groups, std::uint32_t *sum)
 {
     const __m128i nibble_mask = _mm_set1_epi8(0x0F);
-    const __m128i low_table = load(NIBBLE_TABLES.low);
-    const __m128i high_table = load(NIBBLE_TABLES.high);
+    const __m128i low_table = load(LETTER_NIBBLE_TABLES.membership_by_low);
+    const __m128i high_table = load(LETTER_NIBBLE_TABLES.membership_by_high);
     const __m128i spaces = _mm_set1_epi8(' ');
     const __m128i zero = _mm_setzero_si128();
     __m128i first = load(groups);

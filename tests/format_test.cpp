@@ -1,5 +1,6 @@
 #include "file_holding.h"
 #include "format.h"
+#include "letter_nibbles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,23 @@ TEST(Alphabet, EveryByteAgreesWithThePlainSearch)
         SCOPED_TRACE(character);
         EXPECT_EQ(letter_value(static_cast<char>(character)), reference_value(character));
         EXPECT_EQ(is_code_letter(character), reference_value(character) != 255 ? 1 : 0);
+    }
+}
+
+// What the vector paths make of a byte from the two nibble lookups, as the
+// shuffles give them: a high nibble of 8 or more is out of the tables.
+TEST(Alphabet, NibbleTablesAgreeForEveryByte)
+{
+    const letter_nibble_tables &tables = LETTER_NIBBLE_TABLES;
+    for (int character = 0; character < 256; ++character) {
+        SCOPED_TRACE(character);
+        int low = character & 15;
+        int high = character >> 4;
+        bool member = (tables.membership_by_low[low] & tables.membership_by_high[high]) != 0;
+        EXPECT_EQ(member, reference_value(character) != 255);
+        if (member) {
+            EXPECT_EQ(high == 5 ? tables.value_under_5[low] : tables.value_under_4[low], reference_value(character));
+        }
     }
 }
 
