@@ -11,6 +11,8 @@
 #include "reference.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -33,7 +35,8 @@ void decode_one_piece(const std::string &piece, decoding &result)
 {
     std::vector<std::uint8_t> bytes(piece.size() / 2 + 1);
     piece_result piece_outcome = decode_piece(piece.data(), piece.size(), result.state, bytes.data());
-    result.bytes.insert(result.bytes.end(), bytes.begin(), bytes.begin() + piece_outcome.byte_count);
+    result.bytes.insert(result.bytes.end(), bytes.begin(),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(piece_outcome.byte_count));
     if (piece_outcome.invalid_count > 0 || piece_outcome.letter_left_over)
         result.reports.push_back(piece + "|" + std::to_string(piece_outcome.invalid_count) + "|" +
                                  std::to_string(static_cast<int>(piece_outcome.letter_left_over)));
@@ -63,10 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::size_t block_end = std::min(text.size(), (position / block_size + 1) * block_size);
             // Exactly the room the contract asks for, so that a write past it is caught.
             std::vector<std::uint8_t> bytes(max_lines * CANONICAL_LINE_BYTES);
-            std::size_t lines =
-                decode_canonical_lines(text.data() + position, block_end - position, bytes.data(), max_lines);
+            // The block's bytes in a buffer of exactly their size, so that a
+            // read past them is caught.
+            std::unique_ptr<char[]> block(new char[block_end - position]);
+            std::memcpy(block.get(), text.data() + position, block_end - position);
+            std::size_t lines = decode_canonical_lines(block.get(), block_end - position, bytes.data(), max_lines);
             require(lines <= max_lines, "no more lines than allowed");
-            fast.bytes.insert(fast.bytes.end(), bytes.begin(), bytes.begin() + lines * CANONICAL_LINE_BYTES);
+            fast.bytes.insert(fast.bytes.end(), bytes.begin(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(lines * CANONICAL_LINE_BYTES));
             position += lines * CANONICAL_LINE_LENGTH;
             if (lines < max_lines || position == text.size())
                 break;
