@@ -8,8 +8,9 @@
 #include "format.h"
 #include "letter_nibbles.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VELK_VECTOR_CHECK 1
+#include "vector_support.h"
+
+#ifdef VELK_VECTOR_SSSE3
 #include <tmmintrin.h>
 #endif
 
@@ -23,7 +24,7 @@ constexpr std::size_t MAX_DIGITS = 10;
 // and two more, which in a canonical line are checksum digits.
 constexpr std::size_t GROUP_BYTES = 32;
 
-#ifdef VELK_VECTOR_CHECK
+#ifdef VELK_VECTOR_SSSE3
 
 // A set bit for each of the 32 bytes from the first group that must be a
 // code letter, and for each that must be a space.
@@ -61,14 +62,7 @@ constexpr digit_shuffles DIGIT_SHUFFLES = [] {
     return table;
 }();
 
-// The 32-bit x86 stack need not be aligned for the vector registers.
-#ifdef __i386__
-#define VELK_ALIGN_STACK __attribute__((force_align_arg_pointer))
-#else
-#define VELK_ALIGN_STACK
-#endif
-
-__attribute__((target("ssse3"))) __m128i load(const void *from)
+VELK_SSSE3_FUNCTION __m128i load(const void *from)
 {
     return _mm_loadu_si128(static_cast<const __m128i *>(from));
 }
@@ -76,7 +70,7 @@ __attribute__((target("ssse3"))) __m128i load(const void *from)
 // Reads the decimal number at text, digits without a leading zero ended by
 // the byte end_mark, from the 16 bytes at text. Returns its digit count and
 // sets *value, or returns 0 when the 16 bytes do not start that way.
-__attribute__((target("ssse3"))) std::size_t read_decimal(const char *text, char end_mark, std::uint64_t *value)
+VELK_SSSE3_FUNCTION std::size_t read_decimal(const char *text, char end_mark, std::uint64_t *value)
 {
     __m128i bytes = load(text);
     auto end_marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(end_mark))));
@@ -103,7 +97,7 @@ __attribute__((target("ssse3"))) std::size_t read_decimal(const char *text, char
 
 // Sets *sum to the weighted sum of the group text at groups; returns false
 // unless its letters and spaces stand where the canonical line has them.
-__attribute__((target("ssse3"))) bool judge_groups(const char *groups, std::uint32_t *sum)
+VELK_SSSE3_FUNCTION bool judge_groups(const char *groups, std::uint32_t *sum)
 {
     const __m128i nibble_mask = _mm_set1_epi8(0x0F);
     const __m128i low_table = load(LETTER_NIBBLE_TABLES.membership_by_low);
@@ -140,8 +134,8 @@ __attribute__((target("ssse3"))) bool judge_groups(const char *groups, std::uint
 }
 
 // The whole judgement, see check_canonical_line.
-__attribute__((target("ssse3"))) VELK_ALIGN_STACK std::size_t
-judge_canonical(const char *text, std::size_t available, std::uint32_t expected_number, const char **group_text)
+VELK_SSSE3_FUNCTION std::size_t judge_canonical(const char *text, std::size_t available, std::uint32_t expected_number,
+                                                const char **group_text)
 {
     if (available < DECIMAL_BYTES)
         return 0;
@@ -164,13 +158,6 @@ judge_canonical(const char *text, std::size_t available, std::uint32_t expected_
     return checksum_start + checksum_length + 1;
 }
 
-bool machine_has_instructions()
-{
-    // Called before main: the processor's features are not read in yet.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}
-
 #else
 
 std::size_t judge_canonical(const char *, std::size_t, std::uint32_t, const char **)
@@ -178,14 +165,9 @@ std::size_t judge_canonical(const char *, std::size_t, std::uint32_t, const char
     return 0;
 }
 
-bool machine_has_instructions()
-{
-    return false;
-}
-
 #endif
 
-const bool CANONICAL_CHECK_AVAILABLE = machine_has_instructions();
+const bool CANONICAL_CHECK_AVAILABLE = machine_has_ssse3();
 
 } // namespace
 

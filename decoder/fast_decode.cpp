@@ -5,8 +5,9 @@
 #include "letter_nibbles.h"
 #include "pair_values.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VELK_VECTOR_DECODE 1
+#include "vector_support.h"
+
+#ifdef VELK_VECTOR_SSSE3
 #include <tmmintrin.h>
 #endif
 
@@ -40,7 +41,7 @@ bool decode_line_plain(const char *line, std::uint8_t *bytes)
     return invalid <= 0xFF;
 }
 
-#ifdef VELK_VECTOR_DECODE
+#ifdef VELK_VECTOR_SSSE3
 
 // The 31 bytes of a canonical line as bits: its letters, its spaces, its LF.
 constexpr std::uint32_t LETTER_PLACES = 0x1EF7BDEF;
@@ -75,7 +76,7 @@ constexpr gather_shuffles GATHER_SHUFFLES = [] {
     return shuffles;
 }();
 
-__attribute__((target("ssse3"))) __m128i load(const void *from)
+VELK_SSSE3_FUNCTION __m128i load(const void *from)
 {
     return _mm_loadu_si128(static_cast<const __m128i *>(from));
 }
@@ -83,7 +84,7 @@ __attribute__((target("ssse3"))) __m128i load(const void *from)
 // The nibble values of the 16 bytes, and in *letters a bit for each that is
 // a code letter. A byte from 0x80 up has a high nibble past 7, which the
 // tables map to no letter.
-__attribute__((target("ssse3"))) __m128i letter_values(__m128i bytes, std::uint32_t *letters)
+VELK_SSSE3_FUNCTION __m128i letter_values(__m128i bytes, std::uint32_t *letters)
 {
     const letter_nibble_tables &tables = LETTER_NIBBLE_TABLES;
     const __m128i nibble_mask = _mm_set1_epi8(0x0F);
@@ -98,7 +99,7 @@ __attribute__((target("ssse3"))) __m128i letter_values(__m128i bytes, std::uint3
 }
 
 // decode_line_plain for a line with at least 32 bytes readable.
-__attribute__((target("ssse3"))) bool decode_line_vector(const char *line, std::uint8_t *bytes)
+VELK_SSSE3_FUNCTION bool decode_line_vector(const char *line, std::uint8_t *bytes)
 {
     __m128i front = load(line);
     __m128i back = load(line + 16);
@@ -126,13 +127,6 @@ __attribute__((target("ssse3"))) bool decode_line_vector(const char *line, std::
     return true;
 }
 
-bool machine_has_instructions()
-{
-    // Called before main: the processor's features are not read in yet.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}
-
 #else
 
 bool decode_line_vector(const char *line, std::uint8_t *bytes)
@@ -140,14 +134,9 @@ bool decode_line_vector(const char *line, std::uint8_t *bytes)
     return decode_line_plain(line, bytes);
 }
 
-bool machine_has_instructions()
-{
-    return false;
-}
-
 #endif
 
-const bool VECTOR_DECODE_AVAILABLE = machine_has_instructions();
+const bool VECTOR_DECODE_AVAILABLE = machine_has_ssse3();
 
 // The vector form reads 32 bytes: one more than the line.
 constexpr std::size_t VECTOR_READ = 32;

@@ -1,6 +1,11 @@
 #include "encoder.h"
 
 #include "frame.h"
+#include "vector_support.h"
+
+#ifdef VELK_VECTOR_SSSE3
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -93,6 +98,112 @@ char *put_near_number(const line_number_text &number, std::uint32_t above, char 
                            to + number.leading_length[carry]);
 }
 
+// What the groups take in a line: each with a space in front of it, and one
+// space behind them all.
+constexpr std::size_t GROUPS_WRITTEN = GROUP_COUNT * (GROUP_LENGTH + 1) + 1;
+
+// Writes the groups of the LINE_BYTES bytes as they stand in a line
+// (GROUPS_WRITTEN characters at to, up to 32 written); returns what they add
+// to the checksum.
+std::uint32_t put_groups_plain(const unsigned char *bytes, char *to)
+{
+    std::uint32_t checksum_above_number = SEPARATOR_WEIGHTS;
+    for (std::size_t place = 0; place < LINE_BYTES; ++place)
+        checksum_above_number += PLACE_WEIGHTS[place][bytes[place]];
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        to[0] = ' ';
+        std::memcpy(to + 1, LETTER_PAIRS[bytes[0]].data(), 2);
+        std::memcpy(to + 3, LETTER_PAIRS[bytes[1]].data(), 2);
+        to += GROUP_LENGTH + 1;
+        bytes += GROUP_LENGTH / 2;
+    }
+    *to = ' ';
+    return checksum_above_number;
+}
+
+#ifdef VELK_VECTOR_SSSE3
+
+// Shuffles that lay the 24 letters out as the groups stand in a line: the
+// first 16 characters from the first 16 letters, the next 16 from those and
+// the last 8; -128 leaves a 0 where a space goes. With the weights of the
+// characters, their positions in the group text.
+struct group_layout {
+    alignas(16) std::int8_t front_from_first[16];
+    alignas(16) std::int8_t back_from_first[16];
+    alignas(16) std::int8_t back_from_last[16];
+    alignas(16) std::int8_t front_weights[16];
+    alignas(16) std::int8_t back_weights[16];
+};
+
+constexpr group_layout GROUP_LAYOUT = [] {
+    group_layout layout{};
+    for (std::size_t place = 0; place < 32; ++place) {
+        // Character place of the line's groups: a space at 0, 5, ..., 30.
+        std::int8_t letter =
+            place % 5 == 0 || place > 30 ? std::int8_t{-1} : static_cast<std::int8_t>(place / 5 * 4 + place % 5 - 1);
+        std::int8_t from_first = letter >= 0 && letter < 16 ? letter : std::int8_t{-128};
+        std::int8_t from_last = letter >= 16 ? static_cast<std::int8_t>(letter - 16) : std::int8_t{-128};
+        auto weight = static_cast<std::int8_t>(place < GROUPS_WRITTEN - 1 ? place : 0);
+        if (place < 16) {
+            layout.front_from_first[place] = from_first;
+            layout.front_weights[place] = weight;
+        } else {
+            layout.back_from_first[place - 16] = from_first;
+            layout.back_from_last[place - 16] = from_last;
+            layout.back_weights[place - 16] = weight;
+        }
+    }
+    return layout;
+}();
+
+VELK_SSSE3_FUNCTION __m128i load(const void *from)
+{
+    return _mm_loadu_si128(static_cast<const __m128i *>(from));
+}
+
+// put_groups_plain by table shuffles: the letters of the nibbles, laid out
+// with the spaces, and weighted by multiply-add.
+VELK_SSSE3_FUNCTION std::uint32_t put_groups_vector(const unsigned char *bytes, char *to)
+{
+    std::uint32_t last_four = 0;
+    std::memcpy(&last_four, bytes + 8, 4);
+    __m128i data = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes)),
+                                      _mm_cvtsi32_si128(static_cast<int>(last_four)));
+    const __m128i nibble_mask = _mm_set1_epi8(0x0F);
+    const __m128i alphabet = load(code_alphabet);
+    __m128i high = _mm_shuffle_epi8(alphabet, _mm_and_si128(_mm_srli_epi16(data, 4), nibble_mask));
+    __m128i low = _mm_shuffle_epi8(alphabet, _mm_and_si128(data, nibble_mask));
+    __m128i first = _mm_unpacklo_epi8(high, low);
+    __m128i last = _mm_unpackhi_epi8(high, low);
+    const group_layout &layout = GROUP_LAYOUT;
+    // A shuffle gives 0 where a space goes; the spaces fill those places.
+    const __m128i spaces = _mm_set1_epi8(' ');
+    __m128i front = _mm_shuffle_epi8(first, load(layout.front_from_first));
+    front = _mm_or_si128(front, _mm_and_si128(spaces, _mm_cmpeq_epi8(front, _mm_setzero_si128())));
+    __m128i back = _mm_or_si128(_mm_shuffle_epi8(first, load(layout.back_from_first)),
+                                _mm_shuffle_epi8(last, load(layout.back_from_last)));
+    back = _mm_or_si128(back, _mm_and_si128(spaces, _mm_cmpeq_epi8(back, _mm_setzero_si128())));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), front);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), back);
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i sums = _mm_add_epi32(_mm_madd_epi16(_mm_maddubs_epi16(front, load(layout.front_weights)), ones),
+                                 _mm_madd_epi16(_mm_maddubs_epi16(back, load(layout.back_weights)), ones));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
+}
+
+#else
+
+std::uint32_t put_groups_vector(const unsigned char *bytes, char *to)
+{
+    return put_groups_plain(bytes, to);
+}
+
+#endif
+
+const bool VECTOR_GROUPS_AVAILABLE = machine_has_ssse3();
+
 void count_up(line_number_text &number)
 {
     ++number.value;
@@ -148,24 +259,32 @@ line_number_text line_number_text_of(std::uint32_t value)
     return number;
 }
 
-char *format_line(const unsigned char *bytes, line_number_text &number, char *line)
+namespace {
+
+// The line around its groups, which put_groups writes.
+template<std::uint32_t (*put_groups)(const unsigned char *, char *)>
+char *format_line_with(const unsigned char *bytes, line_number_text &number, char *line)
 {
     char *to = put_near_number(number, 0, line);
-    std::uint32_t checksum_above_number = SEPARATOR_WEIGHTS;
-    for (std::size_t place = 0; place < LINE_BYTES; ++place)
-        checksum_above_number += PLACE_WEIGHTS[place][bytes[place]];
-    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
-        to[0] = ' ';
-        std::memcpy(to + 1, LETTER_PAIRS[bytes[0]].data(), 2);
-        std::memcpy(to + 3, LETTER_PAIRS[bytes[1]].data(), 2);
-        to += GROUP_LENGTH + 1;
-        bytes += GROUP_LENGTH / 2;
-    }
-    *to++ = ' ';
-    to = put_near_number(number, checksum_above_number, to);
+    std::uint32_t checksum_above_number = put_groups(bytes, to);
+    to = put_near_number(number, checksum_above_number, to + GROUPS_WRITTEN);
     *to++ = '\n';
     count_up(number);
     return to;
+}
+
+} // namespace
+
+char *format_line(const unsigned char *bytes, line_number_text &number, char *line)
+{
+    if (VECTOR_GROUPS_AVAILABLE)
+        return format_line_with<put_groups_vector>(bytes, number, line);
+    return format_line_with<put_groups_plain>(bytes, number, line);
+}
+
+char *format_line_plain(const unsigned char *bytes, line_number_text &number, char *line)
+{
+    return format_line_with<put_groups_plain>(bytes, number, line);
 }
 
 listing_result write_listing(int descriptor, std::uint32_t first_line_number)

@@ -46,7 +46,11 @@ line_number_text line_number_text_of(std::uint32_t value);
 // line (room for LISTING_LINE_MAX characters), the same line that
 // format_listing_line gives for them, and counts number up to the next line.
 // Returns the end of the line written.
+// Where the processor has SSSE3 the letters and the checksum come from one
+// vector pass; format_line_plain is the form for every other machine, and
+// gives the same line.
 char *format_line(const unsigned char *bytes, line_number_text &number, char *line);
+char *format_line_plain(const unsigned char *bytes, line_number_text &number, char *line);
 
 // How a listing ended.
 struct listing_result {

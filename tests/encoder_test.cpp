@@ -94,9 +94,9 @@ TEST(FormatLine, WorkedExampleAndExtremes)
     EXPECT_EQ(text, checker_line(mixed, LAST_LINE_NUMBER));
 }
 
-// The number's text is counted up digit by digit: every carry, up to a
-// digit more, must give the text of the number, and every byte at every
-// place the checksum of the checker.
+// The kept text of the number's leading digits must follow every carry, up
+// to a digit more, and every byte at every place must give the checker's
+// letters and checksum, in the vector form and in the plain one.
 TEST(FormatLine, CountsUpAcrossEveryCarryAndAgreesWithTheChecker)
 {
     const std::vector<std::uint32_t> starts = {0,      7,       97,       996,       9997,       99998,
@@ -112,7 +112,10 @@ TEST(FormatLine, CountsUpAcrossEveryCarryAndAgreesWithTheChecker)
                 byte = static_cast<unsigned char>(seed >> 16);
             }
             char line[LISTING_LINE_MAX];
+            line_number_text plain_number = number;
             ASSERT_EQ(std::string(line, format_line(bytes, number, line)), checker_line(bytes, line_number));
+            ASSERT_EQ(std::string(line, format_line_plain(bytes, plain_number, line)),
+                      checker_line(bytes, line_number));
         }
     }
     for (std::size_t place = 0; place < LINE_BYTES; ++place) {
@@ -121,8 +124,11 @@ TEST(FormatLine, CountsUpAcrossEveryCarryAndAgreesWithTheChecker)
             unsigned char line_bytes[LINE_BYTES] = {};
             line_bytes[place] = static_cast<unsigned char>(byte);
             line_number_text number = line_number_text_of(FIRST_LINE_NUMBER);
+            line_number_text plain_number = number;
             char line[LISTING_LINE_MAX];
             ASSERT_EQ(std::string(line, format_line(line_bytes, number, line)),
+                      checker_line(line_bytes, FIRST_LINE_NUMBER));
+            ASSERT_EQ(std::string(line, format_line_plain(line_bytes, plain_number, line)),
                       checker_line(line_bytes, FIRST_LINE_NUMBER));
         }
     }
