@@ -146,8 +146,10 @@ TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
         static repair_list list;
         find_repairs(typed, 1000, list);
         std::vector<std::string> changes;
-        for (std::size_t index = 0; index < list.count; ++index)
-            changes.push_back(list.items[index].change);
+        for (std::size_t index = 0; index < list.count; ++index) {
+            char text[REPAIR_TEXT_MAX];
+            changes.emplace_back(text, write_repair_text(list.items[index], text));
+        }
         EXPECT_EQ(changes, test.changes);
     }
 }
