@@ -370,6 +370,30 @@ std::uint16_t too_many_weight(const char *typed_group, std::size_t place)
     return std::strchr(EXTRA_OCR_LETTERS, extra) != nullptr ? WEIGHT_EXTRA_OCR_LETTER : WEIGHT_LETTER_TOO_MANY;
 }
 
+// A group of three with the line's one wide gap on one side of it: a space
+// was typed for the group's first or last letter. Adds that repair and
+// returns true when the letter fits.
+bool add_space_at_group_edge_repair(const typed_line &typed, std::uint32_t number, repair_list &list)
+{
+    std::uint32_t checksum = 0;
+    bool wide_before = typed.space_before_odd_run > 1;
+    bool wide_after = typed.space_after_odd_run > 1;
+    if (typed.middle_length != LETTER_COUNT - 1 || !typed.has_odd_run || typed.odd_run_length != GROUP_LENGTH - 1 ||
+        typed.wide_gaps != 1 || wide_before == wide_after || !letters_searchable(typed, number, &checksum))
+        return false;
+    std::size_t place = typed.odd_run_start + (wide_before ? 0 : GROUP_LENGTH - 1);
+    char letters[LETTER_COUNT];
+    std::memcpy(letters, typed.middle, place);
+    std::memcpy(letters + place + 1, typed.middle + place, LETTER_COUNT - 1 - place);
+    letters[place] = ' ';
+    char right = solve_letter(letters_sum(number, letters), checksum, place, ' ');
+    letters[place] = right;
+    if (right == 0 || !all_code_letters(letters, LETTER_COUNT))
+        return false;
+    add_letter_repair(list, repair_kind::space_for_letter, WEIGHT_SPACE_FOR_LETTER, true, number, letters, place, ' ');
+    return true;
+}
+
 void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
 {
     std::uint32_t checksum = 0;
@@ -434,10 +458,13 @@ void add_line_number_repair(const typed_line &typed, std::uint32_t number, repai
 }
 
 // The checksum slip that turns right into typed, with its weight; false
-// when they are not one slip apart.
+// when they are not one slip apart. *in_units is set for a wrong or
+// left-out last digit: typed then fits any sum of its ten, which a small
+// slip in the letters, a swap above all, reaches as easily.
 bool checksum_slip(const char *typed, std::size_t typed_length, const char *right, std::size_t right_length,
-                   repair_kind *kind, std::uint16_t *weight)
+                   repair_kind *kind, std::uint16_t *weight, bool *in_units)
 {
+    *in_units = false;
     std::size_t prefix = 0;
     std::size_t shorter = std::min(typed_length, right_length);
     while (prefix < shorter && typed[prefix] == right[prefix])
@@ -447,6 +474,7 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
             return false;
         if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0) {
             *kind = repair_kind::checksum_digit;
+            *in_units = prefix + 1 == typed_length;
             *weight = likely_change(typed[prefix], right[prefix]) ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
             return true;
         }
@@ -458,6 +486,7 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
     *weight = WEIGHT_CHECKSUM_LENGTH;
     if (typed_length + 1 == right_length) {
         *kind = repair_kind::checksum_left_out;
+        *in_units = prefix == typed_length;
         return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0;
     }
     *kind = repair_kind::checksum_too_many;
@@ -486,9 +515,10 @@ void add_checksum_repair(const typed_line &typed, std::uint32_t number, repair_l
     }
     repair_kind kind = repair_kind::checksum_digit;
     std::uint16_t weight = 0;
-    if (!checksum_slip(digits, digits_length, right, right_length, &kind, &weight))
+    bool in_units = false;
+    if (!checksum_slip(digits, digits_length, right, right_length, &kind, &weight, &in_units))
         return;
-    repair made = new_repair(kind, 0, 0, weight, true);
+    repair made = new_repair(kind, 0, 0, weight, !in_units);
     set_texts(made, typed.checksum, typed.checksum_length, right, right_length);
     add_repair(list, made, number, typed.middle);
 }
@@ -685,6 +715,11 @@ bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
         }
     }
 
+    for (std::size_t index = 1; index < run_count; ++index) {
+        if (runs[index].start - (runs[index - 1].start + runs[index - 1].length) != 1)
+            ++typed.wide_gaps;
+    }
+
     // The group text between them, white space taken out.
     std::size_t odd_runs = 0;
     std::size_t last_odd_run = 0;
@@ -708,6 +743,11 @@ bool read_typed_line(const char *line, std::size_t length, typed_line &typed)
             } else {
                 typed.odd_run_start = typed.middle_length;
                 typed.odd_run_length = run_length;
+                // Glued to the number or the checksum, a side has no gap.
+                if (index > 0)
+                    typed.space_before_odd_run = runs[index].start - (runs[index - 1].start + runs[index - 1].length);
+                if (index + 1 < run_count)
+                    typed.space_after_odd_run = runs[index + 1].start - (runs[index].start + runs[index].length);
             }
             last_odd_run = index;
         }
@@ -738,7 +778,8 @@ void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &li
         add_wrong_character_repairs(typed, number, list);
         add_space_for_letter_repairs(typed, number, list);
         add_swap_repairs(typed, number, list);
-        add_left_out_or_extra_repairs(typed, number, list);
+        if (!add_space_at_group_edge_repair(typed, number, list))
+            add_left_out_or_extra_repairs(typed, number, list);
         add_checksum_repair(typed, number, list);
     } else {
         add_line_number_repair(typed, number, list);

@@ -28,6 +28,13 @@ struct typed_line {
     bool has_odd_run = false;
     std::size_t odd_run_start = 0;
     std::size_t odd_run_length = 0;
+    // The white space before and after the odd run (0 where it is glued to
+    // the number or the checksum or ends the line): two characters where
+    // one is usual are the trace of a space typed for a letter.
+    std::size_t space_before_odd_run = 0;
+    std::size_t space_after_odd_run = 0;
+    // How many gaps between the line's fields and groups are not one space.
+    std::size_t wide_gaps = 0;
     // Two runs in a row whose lengths leave three letters of a group: a
     // space stands in the place of a letter, at split_place of middle.
     bool has_split_group = false;
