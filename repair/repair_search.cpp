@@ -11,7 +11,7 @@ namespace {
 // Each pair is a character OCR may read for a digit and that digit.
 constexpr char DIGIT_LOOKALIKES[] = "O0o0Q0D0I1l1|1!1Z2z2S5s5G6b6B8q9g9";
 // Characters that OCR confuses, two by two, in either direction.
-constexpr char OCR_CONFUSIONS[] = "0DODQD8B3B1IlI|I!I5D6GCGUVVYMNEF0O0Q1l5S2Z385617686B";
+constexpr char OCR_CONFUSIONS[] = "0DODQD8B3B1IlILI|I!I5D6GCGUVVYMNEF0O0Q1l5S2Z385617686B";
 constexpr const char *KEY_ROWS[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
 constexpr std::size_t NUMBER_TEXT_MAX = 20;
 
@@ -133,7 +133,7 @@ bool confused_in(const char *pairs, char first, char second)
 // or characters that OCR confuses.
 bool likely_change(char typed, char right)
 {
-    return keyboard_neighbours(typed, right) || confused_in(OCR_CONFUSIONS, upper_case(typed), right);
+    return keyboard_neighbours(typed, right) || confused_in(OCR_CONFUSIONS, typed, right);
 }
 
 std::uint16_t letter_weight(char typed, char right)
@@ -597,11 +597,12 @@ void append_changed_groups(change_text &text, const repair &found)
     }
 }
 
-std::size_t count_no_code_letters(const typed_line &typed)
+// Characters that are no code letters in any case.
+std::size_t count_foreign_characters(const typed_line &typed)
 {
     std::size_t count = 0;
     for (std::size_t place = 0; place < typed.middle_length; ++place)
-        count += is_code_letter(typed.middle[place]) ? 0 : 1;
+        count += is_code_letter(upper_case(typed.middle[place])) ? 0 : 1;
     return count;
 }
 
@@ -857,7 +858,7 @@ no_repair_reason why_no_repair(const typed_line &typed, std::uint32_t number)
         return no_repair_reason::letters_too_many;
     if (typed.middle_length != LETTER_COUNT && !typed.has_odd_run && !typed.has_split_group)
         return no_repair_reason::uneven_groups;
-    if (number_reads_as(typed, number) && count_no_code_letters(typed) > 1)
+    if (number_reads_as(typed, number) && count_foreign_characters(typed) > 1)
         return no_repair_reason::no_code_letters;
     return no_repair_reason::more_than_one_error;
 }
