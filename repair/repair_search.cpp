@@ -347,8 +347,8 @@ void add_swap_repairs(const typed_line &typed, std::uint32_t number, repair_list
             continue;
         std::swap(letters[place], letters[place + 1]);
         std::size_t start = place / GROUP_LENGTH * GROUP_LENGTH;
-        repair made = new_repair(repair_kind::swap, place / GROUP_LENGTH + 1, place % GROUP_LENGTH + 1, WEIGHT_SWAP,
-                                 false);
+        repair made =
+            new_repair(repair_kind::swap, place / GROUP_LENGTH + 1, place % GROUP_LENGTH + 1, WEIGHT_SWAP, false);
         set_texts(made, typed.middle + start, GROUP_LENGTH, letters + start, GROUP_LENGTH);
         add_repair(list, made, number, letters);
         std::swap(letters[place], letters[place + 1]);
@@ -475,7 +475,8 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
         if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0) {
             *kind = repair_kind::checksum_digit;
             *in_units = prefix + 1 == typed_length;
-            *weight = likely_change(typed[prefix], right[prefix]) ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
+            *weight =
+                likely_change(typed[prefix], right[prefix]) ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
             return true;
         }
         *kind = repair_kind::checksum_swap;
@@ -606,8 +607,7 @@ std::size_t count_foreign_characters(const typed_line &typed)
     return count;
 }
 
-constexpr const char *GROUP_COUNT_WORDS[] = {"no",   "one", "two",   "three",
-                                             "four", "five", "six", "seven"};
+constexpr const char *GROUP_COUNT_WORDS[] = {"no", "one", "two", "three", "four", "five", "six", "seven"};
 
 } // namespace
 
@@ -769,7 +769,6 @@ bool typed_line_checks(const typed_line &typed, std::uint32_t number, char *lett
     std::memcpy(letters, typed.middle, LETTER_COUNT);
     return true;
 }
-
 
 void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
 {
