@@ -181,7 +181,7 @@ char solve_letter(std::uint32_t sum, std::uint32_t checksum, std::size_t place, 
     if (right <= 0 || right > 'Z' || right == static_cast<unsigned char>(typed))
         return 0;
     auto letter = static_cast<char>(right);
-    return is_code_letter(letter) ? letter : 0;
+    return is_code_letter(letter) ? letter : '\0';
 }
 
 bool number_reads_as(const typed_line &typed, std::uint32_t number)
