@@ -250,10 +250,9 @@ void add_letter_repair(repair_list &list, repair_kind kind, std::uint16_t weight
     add_repair(list, made, number, letters);
 }
 
-void add_lower_case_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
+void add_lower_case_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum, repair_list &list)
 {
-    std::uint32_t checksum = 0;
-    if (typed.middle_length != LETTER_COUNT || !letters_searchable(typed, number, &checksum))
+    if (typed.middle_length != LETTER_COUNT)
         return;
     char letters[LETTER_COUNT];
     std::size_t changed = 0;
@@ -280,10 +279,10 @@ void add_lower_case_repairs(const typed_line &typed, std::uint32_t number, repai
     add_repair(list, made, number, letters);
 }
 
-void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
+void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
+                                 repair_list &list)
 {
-    std::uint32_t checksum = 0;
-    if (typed.middle_length != LETTER_COUNT || !letters_searchable(typed, number, &checksum))
+    if (typed.middle_length != LETTER_COUNT)
         return;
     // A character that is no code letter pins the place of the error.
     std::size_t first = 0;
@@ -315,10 +314,10 @@ void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, 
     }
 }
 
-void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
+void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
+                                  repair_list &list)
 {
-    std::uint32_t checksum = 0;
-    if (!typed.has_split_group || !letters_searchable(typed, number, &checksum))
+    if (!typed.has_split_group)
         return;
     char letters[LETTER_COUNT];
     std::size_t place = typed.split_place;
@@ -332,11 +331,9 @@ void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number,
     add_letter_repair(list, repair_kind::space_for_letter, WEIGHT_SPACE_FOR_LETTER, true, number, letters, place, ' ');
 }
 
-void add_swap_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
+void add_swap_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum, repair_list &list)
 {
-    std::uint32_t checksum = 0;
-    if (typed.middle_length != LETTER_COUNT || !all_code_letters(typed.middle, LETTER_COUNT) ||
-        !letters_searchable(typed, number, &checksum))
+    if (typed.middle_length != LETTER_COUNT || !all_code_letters(typed.middle, LETTER_COUNT))
         return;
     // Neighbours a, b swapped move the sum by a - b: their weights differ by one.
     auto difference = static_cast<std::int32_t>(checksum - letters_sum(number, typed.middle));
@@ -373,13 +370,13 @@ std::uint16_t too_many_weight(const char *typed_group, std::size_t place)
 // A group of three with the line's one wide gap on one side of it: a space
 // was typed for the group's first or last letter. Adds that repair and
 // returns true when the letter fits.
-bool add_space_at_group_edge_repair(const typed_line &typed, std::uint32_t number, repair_list &list)
+bool add_space_at_group_edge_repair(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
+                                    repair_list &list)
 {
-    std::uint32_t checksum = 0;
     bool wide_before = typed.space_before_odd_run > 1;
     bool wide_after = typed.space_after_odd_run > 1;
     if (typed.middle_length != LETTER_COUNT - 1 || !typed.has_odd_run || typed.odd_run_length != GROUP_LENGTH - 1 ||
-        typed.wide_gaps != 1 || wide_before == wide_after || !letters_searchable(typed, number, &checksum))
+        typed.wide_gaps != 1 || wide_before == wide_after)
         return false;
     std::size_t place = typed.odd_run_start + (wide_before ? 0 : GROUP_LENGTH - 1);
     char letters[LETTER_COUNT];
@@ -394,12 +391,12 @@ bool add_space_at_group_edge_repair(const typed_line &typed, std::uint32_t numbe
     return true;
 }
 
-void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number, repair_list &list)
+void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
+                                   repair_list &list)
 {
-    std::uint32_t checksum = 0;
     bool left_out = typed.middle_length == LETTER_COUNT - 1;
     bool extra = typed.middle_length == LETTER_COUNT + 1;
-    if ((!left_out && !extra) || !typed.has_odd_run || !letters_searchable(typed, number, &checksum))
+    if ((!left_out && !extra) || !typed.has_odd_run)
         return;
     // The odd run stands at a group start; any of its groups may be the odd one.
     std::size_t typed_length = left_out ? GROUP_LENGTH - 1 : GROUP_LENGTH + 1;
@@ -774,18 +771,28 @@ void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &li
 {
     list.count = 0;
     if (number_reads_as(typed, number)) {
-        add_lower_case_repairs(typed, number, list);
-        add_wrong_character_repairs(typed, number, list);
-        add_space_for_letter_repairs(typed, number, list);
-        add_swap_repairs(typed, number, list);
-        if (!add_space_at_group_edge_repair(typed, number, list))
-            add_left_out_or_extra_repairs(typed, number, list);
+        // The letter classes meet the typed checksum.
+        std::uint32_t checksum = 0;
+        if (typed_checksum(typed, &checksum)) {
+            add_lower_case_repairs(typed, number, checksum, list);
+            add_wrong_character_repairs(typed, number, checksum, list);
+            add_space_for_letter_repairs(typed, number, checksum, list);
+            add_swap_repairs(typed, number, checksum, list);
+            if (!add_space_at_group_edge_repair(typed, number, checksum, list))
+                add_left_out_or_extra_repairs(typed, number, checksum, list);
+        }
         add_checksum_repair(typed, number, list);
     } else {
         add_line_number_repair(typed, number, list);
     }
-    std::stable_sort(list.items, list.items + list.count,
-                     [](const repair &first, const repair &second) { return first.weight > second.weight; });
+    // Likeliest first, in the order found among equals; the list is short.
+    for (std::size_t index = 1; index < list.count; ++index) {
+        std::size_t place = index;
+        while (place > 0 && list.items[place - 1].weight < list.items[index].weight)
+            --place;
+        if (place < index)
+            std::rotate(list.items + place, list.items + index, list.items + index + 1);
+    }
 }
 
 bool repair_is_certain(const repair_list &list)
