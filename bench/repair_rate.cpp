@@ -1,7 +1,8 @@
 // Puts one random error of each class into random listing lines many times,
 // lets velkfix's judge read them, and prints per class how often the error
-// was fixed correctly, listed among several repairs, fixed wrongly or not
-// found. Run through bench/repair-rate.
+// was fixed correctly, listed as a possible repair (and listed first), fixed
+// wrongly or not found; then the same for two errors of every pair of
+// classes in one line (TRIALS / 4 each). Run through bench/repair-rate.
 //
 //   repair_rate [TRIALS [SEED [LISTING]]]
 //

@@ -136,6 +136,24 @@ bool likely_change(char typed, char right)
     return keyboard_neighbours(typed, right) || confused_in(OCR_CONFUSIONS, typed, right);
 }
 
+// True when a character that is no code letter, typed where right was
+// meant, is one slip: a neighbouring key or OCR confusion of right, or a
+// character that stands for no code letter at all, so that nothing says
+// which was meant. A code letter in lower case, or a character near other
+// letters, read as right is two slips.
+bool pins_letter(char typed, char right)
+{
+    if (is_code_letter(upper_case(typed)))
+        return false;
+    if (likely_change(typed, right))
+        return true;
+    for (std::size_t value = 0; value < 16; ++value) {
+        if (likely_change(typed, code_alphabet[value]))
+            return false;
+    }
+    return true;
+}
+
 std::uint16_t letter_weight(char typed, char right)
 {
     bool code = is_code_letter(typed);
@@ -306,8 +324,7 @@ void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, 
         if (right == 0)
             continue;
         letters[place] = right;
-        // A code letter in lower case read as another letter is two slips.
-        bool pinned = foreign == 1 && !is_code_letter(upper_case(typed_character));
+        bool pinned = foreign == 1 && pins_letter(typed_character, right);
         add_letter_repair(list, foreign == 1 ? repair_kind::no_code_letter : repair_kind::code_letter,
                           letter_weight(typed_character, right), pinned, number, letters, place, typed_character);
         letters[place] = typed_character;
@@ -455,13 +472,16 @@ void add_line_number_repair(const typed_line &typed, std::uint32_t number, repai
 }
 
 // The checksum slip that turns right into typed, with its weight; false
-// when they are not one slip apart. *in_units is set for a wrong or
-// left-out last digit: typed then fits any sum of its ten, which a small
-// slip in the letters, a swap above all, reaches as easily.
+// when they are not one slip apart. *loose is set where typed pins the sum
+// only loosely, so that one more slip in the letters explains it as well: a
+// wrong or left-out last digit fits any sum of its ten, which a small slip
+// in the letters, a swap above all, reaches as easily; and a wrong digit
+// that is no neighbouring key or OCR confusion of the right one is a rarer
+// slip than two.
 bool checksum_slip(const char *typed, std::size_t typed_length, const char *right, std::size_t right_length,
-                   repair_kind *kind, std::uint16_t *weight, bool *in_units)
+                   repair_kind *kind, std::uint16_t *weight, bool *loose)
 {
-    *in_units = false;
+    *loose = false;
     std::size_t prefix = 0;
     std::size_t shorter = std::min(typed_length, right_length);
     while (prefix < shorter && typed[prefix] == right[prefix])
@@ -471,9 +491,9 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
             return false;
         if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0) {
             *kind = repair_kind::checksum_digit;
-            *in_units = prefix + 1 == typed_length;
-            *weight =
-                likely_change(typed[prefix], right[prefix]) ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
+            bool likely = likely_change(typed[prefix], right[prefix]);
+            *loose = prefix + 1 == typed_length || !likely;
+            *weight = likely ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
             return true;
         }
         *kind = repair_kind::checksum_swap;
@@ -484,7 +504,7 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
     *weight = WEIGHT_CHECKSUM_LENGTH;
     if (typed_length + 1 == right_length) {
         *kind = repair_kind::checksum_left_out;
-        *in_units = prefix == typed_length;
+        *loose = prefix == typed_length;
         return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0;
     }
     *kind = repair_kind::checksum_too_many;
@@ -513,10 +533,10 @@ void add_checksum_repair(const typed_line &typed, std::uint32_t number, repair_l
     }
     repair_kind kind = repair_kind::checksum_digit;
     std::uint16_t weight = 0;
-    bool in_units = false;
-    if (!checksum_slip(digits, digits_length, right, right_length, &kind, &weight, &in_units))
+    bool loose = false;
+    if (!checksum_slip(digits, digits_length, right, right_length, &kind, &weight, &loose))
         return;
-    repair made = new_repair(kind, 0, 0, weight, !in_units);
+    repair made = new_repair(kind, 0, 0, weight, !loose);
     set_texts(made, typed.checksum, typed.checksum_length, right, right_length);
     add_repair(list, made, number, typed.middle);
 }

@@ -178,7 +178,13 @@ TEST(FindRepairs, SaysHowSureARepairIs)
         {"a space for a letter", "1000 RTYU ID G HJKC VBNM RTYU IDFG 30738\n", 1, true},
         {"letter typed twice", "1000 RTYU IDFG HJKC VBNM RTYU IDDFG 30738\n", 1, true},
         {"wrong line number", "1050 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"no code letter, a neighbouring key or OCR confusion", "1000 RTYU IDEG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"no code letter that stands for no letter", "1000 RTYU IDFG HJKC VBNM RTYU IDF% 30738\n", 1, true},
+        // E lies next to R and D and OCR reads it for F, not for V.
+        {"no code letter near other letters", "1000 RTYU IDFG HJKC EBNM RTYU IDFG 30738\n", 1, false},
         {"checksum digits swapped", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30783\n", 1, true},
+        {"checksum digit, a neighbouring key", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30638\n", 1, true},
+        {"checksum digit, keys apart", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30238\n", 1, false},
         {"checksum digit left out inside", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3078\n", 1, true},
         // Any sum from 30730 to 30739 fits, which a small letter slip reaches.
         {"checksum's last digit left out", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3073\n", 1, false},
