@@ -305,7 +305,7 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
 {
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
-    static line_verdict verdict;
+    line_verdict verdict;
     // A line longer than one piece is one line, judged by its first piece;
     // the later pieces follow it into the repaired listing when it is
     // written as typed.
@@ -376,7 +376,7 @@ int run_velkfix(int argc, char **argv)
         command_fault(command, "FIXED is the listing read", command.fixed_name);
         return fail_usage(command);
     }
-    static fixed_file file;
+    fixed_file file;
     if (command.fixed_name != nullptr) {
         file.name = command.fixed_name;
         file.descriptor = platform_create(file.name, &error);
@@ -387,7 +387,7 @@ int run_velkfix(int argc, char **argv)
         }
     }
 
-    static listing_state state;
+    listing_state state;
     tally counts;
     bool written = repair_listing(state, counts, file);
     bool failed = false;

@@ -1,9 +1,15 @@
 #include "repair.h"
 
+#include "file_holding.h"
+#include "platform.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -488,3 +494,56 @@ TEST(JudgeLine, AFixedLineCarriesTheRepairedLetters)
 }
 
 } // namespace
+
+namespace {
+
+std::string read_all(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    lseek(descriptor, 0, SEEK_SET);
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    return text;
+}
+
+// Runs velkfix on a listing file with standard output sent to a file, and
+// gives back its exit code and what it wrote.
+std::pair<int, std::string> velkfix_on(const std::string &listing_name)
+{
+    int captured = file_holding("");
+    int saved_output = dup(STANDARD_OUTPUT);
+    dup2(captured, STANDARD_OUTPUT);
+    std::string name = listing_name;
+    char program[] = "velkfix";
+    char *arguments[] = {program, name.data(), nullptr};
+    int code = run_velkfix(2, arguments);
+    dup2(saved_output, STANDARD_OUTPUT);
+    close(saved_output);
+    std::string report = read_all(captured);
+    close(captured);
+    return {code, report};
+}
+
+} // namespace
+
+// Nothing of one run is left for the next: not the count, not a repair.
+TEST(RunVelkfix, TwiceInOneProcessReportsTheSame)
+{
+    char name[] = "/tmp/velk-test-XXXXXX";
+    int descriptor = mkstemp(name);
+    ASSERT_GE(descriptor, 0);
+    const std::string listing = "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n"
+                                "1001 HJKC VBNM RTYU IDFG HAKC VBNA 30507\n";
+    ASSERT_EQ(write(descriptor, listing.data(), listing.size()), static_cast<ssize_t>(listing.size()));
+    close(descriptor);
+    auto first = velkfix_on(name);
+    auto second = velkfix_on(name);
+    unlink(name);
+    EXPECT_EQ(first.first, 2);
+    EXPECT_EQ(first.second, "1000: fixed: group 1 letter 3 \"A\" -> \"Y\"\n"
+                            "1001: no repair found: several characters that are no code letters\n"
+                            "2 lines read, last 1001: 0 good, 1 fixed, 0 missing, 0 ambiguous, 1 without repair; "
+                            "to check by hand: 1001\n");
+    EXPECT_EQ(second, first);
+}
