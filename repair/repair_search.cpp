@@ -331,21 +331,28 @@ void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, 
     }
 }
 
-void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
-                                  repair_list &list)
+// The 23 letters typed with a space for the letter at place: adds the
+// repair and returns true when a code letter fits there.
+bool add_space_repair_at(const typed_line &typed, std::uint32_t number, std::uint32_t checksum, std::size_t place,
+                         repair_list &list)
 {
-    if (!typed.has_split_group)
-        return;
     char letters[LETTER_COUNT];
-    std::size_t place = typed.split_place;
     std::memcpy(letters, typed.middle, place);
     std::memcpy(letters + place + 1, typed.middle + place, LETTER_COUNT - 1 - place);
     letters[place] = ' ';
     char right = solve_letter(letters_sum(number, letters), checksum, place, ' ');
     letters[place] = right;
     if (right == 0 || !all_code_letters(letters, LETTER_COUNT))
-        return;
+        return false;
     add_letter_repair(list, repair_kind::space_for_letter, WEIGHT_SPACE_FOR_LETTER, true, number, letters, place, ' ');
+    return true;
+}
+
+void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
+                                  repair_list &list)
+{
+    if (typed.has_split_group)
+        add_space_repair_at(typed, number, checksum, typed.split_place, list);
 }
 
 void add_swap_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum, repair_list &list)
@@ -396,16 +403,7 @@ bool add_space_at_group_edge_repair(const typed_line &typed, std::uint32_t numbe
         typed.wide_gaps != 1 || wide_before == wide_after)
         return false;
     std::size_t place = typed.odd_run_start + (wide_before ? 0 : GROUP_LENGTH - 1);
-    char letters[LETTER_COUNT];
-    std::memcpy(letters, typed.middle, place);
-    std::memcpy(letters + place + 1, typed.middle + place, LETTER_COUNT - 1 - place);
-    letters[place] = ' ';
-    char right = solve_letter(letters_sum(number, letters), checksum, place, ' ');
-    letters[place] = right;
-    if (right == 0 || !all_code_letters(letters, LETTER_COUNT))
-        return false;
-    add_letter_repair(list, repair_kind::space_for_letter, WEIGHT_SPACE_FOR_LETTER, true, number, letters, place, ' ');
-    return true;
+    return add_space_repair_at(typed, number, checksum, place, list);
 }
 
 void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
@@ -597,6 +595,19 @@ void append_group_change(change_text &text, std::size_t group, const char *typed
     append_quoted(text, typed, typed_length);
     append(text, " -> ");
     append_quoted(text, right, right_length);
+}
+
+// A number field's change: the field as typed (none when it was not) and
+// as it should be, without quotes.
+void append_field_change(change_text &text, const char *field, const repair &found)
+{
+    append(text, field);
+    if (found.typed_length == 0)
+        append(text, "none");
+    else
+        append(text, found.typed, found.typed_length);
+    append(text, " -> ");
+    append(text, found.right, found.right_length);
 }
 
 // Each group that a whole-line change touches, one after the other.
@@ -849,22 +860,13 @@ std::size_t write_repair_text(const repair &found, char *text)
         append_group_change(out, found.group, found.typed, found.typed_length, found.right, found.right_length);
         break;
     case repair_kind::line_number:
-        append(out, "line number ");
-        if (found.typed_length == 0)
-            append(out, "none");
-        else
-            append(out, found.typed, found.typed_length);
-        append(out, " -> ");
-        append(out, found.right, found.right_length);
+        append_field_change(out, "line number ", found);
         break;
     case repair_kind::checksum_digit:
     case repair_kind::checksum_left_out:
     case repair_kind::checksum_too_many:
     case repair_kind::checksum_swap:
-        append(out, "checksum ");
-        append(out, found.typed, found.typed_length);
-        append(out, " -> ");
-        append(out, found.right, found.right_length);
+        append_field_change(out, "checksum ", found);
         break;
     }
     return out.length;
@@ -891,42 +893,30 @@ no_repair_reason why_no_repair(const typed_line &typed, std::uint32_t number)
 
 std::size_t write_no_repair_text(no_repair_reason reason, std::size_t letter_count, char *text)
 {
+    // In the order of no_repair_reason; the counts are said below.
+    constexpr const char *WORDS[] = {
+        "no line number",
+        "no checksum",
+        "no letters",
+        nullptr,
+        nullptr,
+        "groups of uneven length",
+        "several characters that are no code letters",
+        "more than one error",
+        "checks as an earlier line",
+    };
     change_text out{text, 0};
     text[0] = '\0';
-    switch (reason) {
-    case no_repair_reason::no_line_number:
-        append(out, "no line number");
-        break;
-    case no_repair_reason::no_checksum:
-        append(out, "no checksum");
-        break;
-    case no_repair_reason::no_letters:
-        append(out, "no letters");
-        break;
-    case no_repair_reason::letters_missing:
-    case no_repair_reason::letters_too_many:
+    if (const char *words = WORDS[static_cast<std::size_t>(reason)]; words != nullptr) {
+        append(out, words);
+    } else if (letter_count % GROUP_LENGTH == 0 &&
+               letter_count / GROUP_LENGTH < sizeof GROUP_COUNT_WORDS / sizeof GROUP_COUNT_WORDS[0]) {
         // Whole groups are said as groups, other counts as letters.
-        if (letter_count % GROUP_LENGTH == 0 &&
-            letter_count / GROUP_LENGTH < sizeof GROUP_COUNT_WORDS / sizeof GROUP_COUNT_WORDS[0]) {
-            append(out, GROUP_COUNT_WORDS[letter_count / GROUP_LENGTH]);
-            append(out, letter_count == GROUP_LENGTH ? " group" : " groups");
-        } else {
-            append_number(out, letter_count);
-            append(out, " letters");
-        }
-        break;
-    case no_repair_reason::uneven_groups:
-        append(out, "groups of uneven length");
-        break;
-    case no_repair_reason::no_code_letters:
-        append(out, "several characters that are no code letters");
-        break;
-    case no_repair_reason::more_than_one_error:
-        append(out, "more than one error");
-        break;
-    case no_repair_reason::earlier_line:
-        append(out, "checks as an earlier line");
-        break;
+        append(out, GROUP_COUNT_WORDS[letter_count / GROUP_LENGTH]);
+        append(out, letter_count == GROUP_LENGTH ? " group" : " groups");
+    } else {
+        append_number(out, letter_count);
+        append(out, " letters");
     }
     return out.length;
 }

@@ -132,7 +132,8 @@ bool repair_is_certain(const repair_list &list);
 // REPAIR_TEXT_MAX characters; returns the length.
 std::size_t write_repair_text(const repair &found, char *text);
 
-// Why nothing explains a line, from what its shape shows.
+// Why nothing explains a line, from what its shape shows; the words of each
+// are a table in this order.
 enum class no_repair_reason : std::uint8_t {
     no_line_number,
     no_checksum,

@@ -497,16 +497,6 @@ TEST(JudgeLine, AFixedLineCarriesTheRepairedLetters)
 
 namespace {
 
-std::string read_all(int descriptor)
-{
-    std::string text;
-    char buffer[4096];
-    lseek(descriptor, 0, SEEK_SET);
-    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(count));
-    return text;
-}
-
 // Runs velkfix on a listing file with standard output sent to a file, and
 // gives back its exit code and what it wrote.
 std::pair<int, std::string> velkfix_on(const std::string &listing_name)
