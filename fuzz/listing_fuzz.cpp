@@ -42,13 +42,14 @@ void require_sound_verdict(const listing_state &state, std::uint32_t count_befor
         break;
     }
     case line_outcome::fixed:
-        require(verdict.repairs.count == 1, "a fixed line has one repair");
+        require(repair_is_certain(verdict.repairs), "a fixed line has one pinned repair");
         require(std::memcmp(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT) == 0,
                 "a fixed line has its repair's letters");
         require_repair_sound(*typed, verdict.number, verdict.repairs.items[0]);
         break;
     case line_outcome::ambiguous:
-        require(verdict.repairs.count >= 2, "an ambiguous line has several repairs");
+        require(verdict.repairs.count >= 1 && !repair_is_certain(verdict.repairs),
+                "an ambiguous line has several repairs or one that is not pinned");
         for (std::size_t index = 0; index < verdict.repairs.count; ++index)
             require_repair_sound(*typed, verdict.number, verdict.repairs.items[index]);
         break;

@@ -70,13 +70,15 @@ void settle_repairs(listing_state &state, line_verdict &verdict, std::uint32_t n
 {
     verdict.number = number;
     state.count = number;
-    if (verdict.repairs.count == 1) {
+    if (repair_is_certain(verdict.repairs)) {
         verdict.outcome = line_outcome::fixed;
         std::memcpy(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT);
         keep(state, number, verdict.letters);
         return;
     }
     verdict.outcome = verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous;
+    verdict.reason = why_no_repair(typed, number);
+    verdict.letter_count = typed.middle_length;
     keep_unresolved(state, number, typed);
 }
 
@@ -104,6 +106,7 @@ void judge_line_behind(listing_state &state, line_verdict &verdict, std::uint32_
     }
     // An extra line: the count stays for the line that follows it.
     verdict.outcome = line_outcome::unrepaired;
+    verdict.reason = no_repair_reason::earlier_line;
     verdict.number = state.count + 1;
 }
 

@@ -1,101 +1,13 @@
-// velkfix: the lenient reading of a typed listing line, the search for every
-// single error that explains a bad line, and the listing-wide count that
-// follows missing lines and lines typed twice.
+// velkfix: the listing-wide count that follows missing lines and lines typed
+// twice; the search for one line's repairs is in search.h.
 #pragma once
 
 #include "checker.h"
 #include "format.h"
+#include "search.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// The letters of one listing line, six groups of four.
-inline constexpr std::size_t LETTER_COUNT = GROUP_COUNT * GROUP_LENGTH;
-
-// A typed line read leniently: the number field, the characters in the
-// groups' place with all white space taken out, and the checksum field.
-// number and checksum point into the line that was read.
-struct typed_line {
-    const char *number = nullptr;
-    std::size_t number_length = 0;
-    const char *checksum = nullptr;
-    std::size_t checksum_length = 0;
-    char middle[LINE_BUFFER_SIZE];
-    std::size_t middle_length = 0;
-    // The one run of characters between white space whose length is no
-    // multiple of four, when there is exactly one such run; it holds the
-    // group with a letter left out or one too many.
-    bool has_odd_run = false;
-    std::size_t odd_run_start = 0;
-    std::size_t odd_run_length = 0;
-    // Two runs in a row whose lengths leave three letters of a group: a
-    // space stands in the place of a letter, at split_place of middle.
-    bool has_split_group = false;
-    std::size_t split_place = 0;
-};
-
-// Writes the 24 letters as six groups, each followed by one space, and a NUL
-// (GROUP_TEXT_LENGTH + 1 characters): the form line_checksum and
-// format_listing_line take.
-void write_group_text(const char *letters, char *group_text);
-
-// Reads line (a line piece of length bytes, at most LINE_BUFFER_SIZE - 1
-// are looked at, a final LF ignored; line[length] must be readable, as
-// read_input_line leaves a NUL there) leniently into typed:
-// the first field is the line number when it looks like a number (digits,
-// with fewer characters that OCR reads for digits), else its leading digits
-// are; the last field, or the digits that end it, is the checksum; what lies
-// between is the group text. Returns false for a blank line.
-bool read_typed_line(const char *line, std::size_t length, typed_line &typed);
-
-// The value of the number field read exactly (an optional sign and digits
-// only, as parse_decimal reads them); false when it is no such number.
-bool exact_number(const char *text, std::size_t length, std::uint32_t *value);
-
-// The value of a number field with the characters that OCR confuses with
-// digits (O, D, I, l, B, S, Z, G, ...) read as those digits; false when no
-// number of at most ten digits results.
-bool lookalike_number(const char *text, std::size_t length, std::uint32_t *value);
-
-// True when typed, read with line number number, is a good line: 24 code
-// letters and a checksum equal to the line sum. The letters go to letters.
-bool typed_line_checks(const typed_line &typed, std::uint32_t number, char *letters);
-
-// Room for every repair that can explain one line: at most one per letter
-// place for a wrong character, per pair for a swap, per place and group for
-// a left-out or extra letter, plus the case, line number and checksum.
-inline constexpr std::size_t MAX_REPAIRS = 128;
-inline constexpr std::size_t CHANGE_TEXT_MAX = 256;
-
-// One explanation of a bad line: the repaired line and the change in the
-// words of the report. likely marks a change between neighbouring keys or
-// characters that OCR confuses.
-struct repair {
-    std::uint32_t number = 0;
-    char letters[LETTER_COUNT];
-    bool likely = false;
-    char change[CHANGE_TEXT_MAX];
-};
-
-struct repair_list {
-    repair items[MAX_REPAIRS];
-    std::size_t count = 0;
-};
-
-// Each error class adds every repair of its kind that makes typed check as
-// line number; a repair already in the list is not added twice.
-void add_lower_case_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
-void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
-void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
-void add_swap_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
-void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
-void add_line_number_repair(const typed_line &typed, std::uint32_t number, repair_list &list);
-void add_checksum_repair(const typed_line &typed, std::uint32_t number, repair_list &list);
-
-// Every single error that explains typed as line number, most likely first:
-// when the number field reads as number, the letter and checksum classes;
-// otherwise only a wrong line number. The list is emptied first.
-void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
 
 // How many lines back a line typed twice is still recognised.
 inline constexpr std::size_t KEPT_LINES = 64;
@@ -138,6 +50,10 @@ struct line_verdict {
     // The repaired line of a good or fixed line.
     char letters[LETTER_COUNT];
     repair_list repairs;
+    // Why nothing explains an unrepaired line, and how many characters
+    // stood in its groups' place.
+    no_repair_reason reason = no_repair_reason::more_than_one_error;
+    std::size_t letter_count = 0;
 };
 
 // Judges one typed line (as read_typed_line takes it) against the listing

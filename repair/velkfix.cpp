@@ -61,6 +61,12 @@ void write_number(std::uint64_t value)
     write_output(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
+void write_repair(const repair &found)
+{
+    char text[REPAIR_TEXT_MAX];
+    write_output(text, write_repair_text(found, text));
+}
+
 void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count)
 {
     char entry[48];
@@ -115,27 +121,35 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         ++counts.fixed;
         write_number(verdict.number);
         write_text(": fixed: ");
-        write_text(verdict.repairs.items[0].change);
+        write_repair(verdict.repairs.items[0]);
         write_text("\n");
         return;
     case line_outcome::ambiguous:
         ++counts.ambiguous;
         write_number(verdict.number);
-        write_text(": ");
-        write_number(verdict.repairs.count);
-        write_text(" possible repairs: ");
+        if (verdict.repairs.count == 1) {
+            write_text(": one possible repair: ");
+        } else {
+            write_text(": ");
+            write_number(verdict.repairs.count);
+            write_text(" possible repairs: ");
+        }
         for (std::size_t index = 0; index < verdict.repairs.count; ++index) {
             if (index > 0)
                 write_text("; ");
-            write_text(verdict.repairs.items[index].change);
+            write_repair(verdict.repairs.items[index]);
         }
         write_text("\n");
         break;
-    case line_outcome::unrepaired:
+    case line_outcome::unrepaired: {
         ++counts.unrepaired;
         write_number(verdict.number);
-        write_text(": no repair found\n");
+        write_text(": no repair found: ");
+        char reason[REPAIR_TEXT_MAX];
+        write_output(reason, write_no_repair_text(verdict.reason, verdict.letter_count, reason));
+        write_text("\n");
         break;
+    }
     }
     note_to_check(counts, verdict.number, 1);
 }
@@ -201,7 +215,7 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
 {
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
-    static line_verdict verdict;
+    line_verdict verdict;
     // A line longer than one piece is one line, judged by its first piece;
     // the later pieces follow it into the repaired listing when it is
     // written as typed.
@@ -265,7 +279,7 @@ int run_velkfix(int argc, char **argv)
     fixed_file fixed;
     if (int status = open_files(command, fixed_option, input, fixed); status != 0)
         return status;
-    static listing_state state;
+    listing_state state;
     tally counts;
     bool written = repair_listing(state, counts, fixed);
     bool complete = written && input_error() == 0;

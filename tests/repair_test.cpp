@@ -1,9 +1,15 @@
 #include "repair.h"
 
+#include "file_holding.h"
+#include "platform.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,8 +104,14 @@ TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
         {"a space in a letter's place pins it",
          "1000 RTYU ID G HJKC VBNM RTYU IDFG 30738\n",
          {R"(group 2 letter 3 " " -> "F")"}},
-        {"a space for a group's first letter leaves three",
+        {"a space for a group's first letter leaves three and a wide gap",
          "1000 RTYU  DFG HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 2 letter 1 " " -> "I")"}},
+        {"a space for a group's last letter",
+         "1000 RTYU IDF  HJKC VBNM RTYU IDFG 30738\n",
+         {R"(group 2 letter 4 " " -> "G")"}},
+        {"a group of three in a loosely spaced line is a letter left out",
+         "1000  RTYU  DFG HJKC VBNM RTYU IDFG 30738\n",
          {R"(group 2 "DFG" -> "IDFG")", R"(group 2 "DFG" -> "DFHG")"}},
         {"one letter in lower case", "1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n", {R"(group 1 letter 3 "y" -> "Y")"}},
         {"a group in lower case", "1000 rtyu IDFG HJKC VBNM RTYU IDFG 30738\n", {R"(group 1 "rtyu" -> "RTYU")"}},
@@ -124,10 +136,11 @@ TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
          "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30739\n",
          {"checksum 30739 -> 30738", R"(group 4 "VBNM" -> "VBMN")"}},
         // R and T swapped weigh two less: so do a T for a V at weight 1 and
-        // a checksum 6 read as 8, which OCR confuses and so ranks first.
+        // a checksum 6 read as 8, which OCR confuses and so ranks first; a
+        // swap is a likelier slip than a T for a V, keys apart.
         {"letters swapped, three explanations",
          "1000 TRYU IDFG HJKC VBNM RTYU IDFG 30738\n",
-         {"checksum 30738 -> 30736", R"(group 1 letter 1 "T" -> "V")", R"(group 1 "TRYU" -> "RTYU")"}},
+         {"checksum 30738 -> 30736", R"(group 1 "TRYU" -> "RTYU")", R"(group 1 letter 1 "T" -> "V")"}},
         {"two letters no code letters", "1000 RTAU IDFG HJKC VBNM RTYU IDFA 30738\n", {}},
         {"no code letter and a wrong checksum", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30739\n", {}},
         {"lower case and a wrong checksum", "1000 rtyu IDFG HJKC VBNM RTYU IDFG 30739\n", {}},
@@ -146,9 +159,110 @@ TEST(FindRepairs, EveryClassAgainstTheExpectedFinding)
         static repair_list list;
         find_repairs(typed, 1000, list);
         std::vector<std::string> changes;
-        for (std::size_t index = 0; index < list.count; ++index)
-            changes.push_back(list.items[index].change);
+        for (std::size_t index = 0; index < list.count; ++index) {
+            char text[REPAIR_TEXT_MAX];
+            changes.emplace_back(text, write_repair_text(list.items[index], text));
+        }
         EXPECT_EQ(changes, test.changes);
+    }
+}
+
+struct certainty_case {
+    const char *name;
+    std::string line;
+    std::size_t count;
+    bool certain;
+};
+
+// Only a repair that the line itself pins, and that stands alone, is
+// certain: one that a line with two errors would often show too is not.
+TEST(FindRepairs, SaysHowSureARepairIs)
+{
+    const std::vector<certainty_case> cases = {
+        {"no code letter", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"lower case", "1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"a space for a letter", "1000 RTYU ID G HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"letter typed twice", "1000 RTYU IDFG HJKC VBNM RTYU IDDFG 30738\n", 1, true},
+        {"wrong line number", "1050 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"no code letter, a neighbouring key or OCR confusion", "1000 RTYU IDEG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"no code letter that stands for no letter", "1000 RTYU IDFG HJKC VBNM RTYU IDF% 30738\n", 1, true},
+        // E lies next to R and D and OCR reads it for F, not for V.
+        {"no code letter near other letters", "1000 RTYU IDFG HJKC EBNM RTYU IDFG 30738\n", 1, false},
+        {"checksum digits swapped", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30783\n", 1, true},
+        {"checksum digit, a neighbouring key", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30638\n", 1, true},
+        {"checksum digit, keys apart", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30238\n", 1, false},
+        {"checksum digit left out inside", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3078\n", 1, true},
+        // Any sum from 30730 to 30739 fits, which a small letter slip reaches.
+        {"checksum's last digit left out", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3073\n", 1, false},
+        {"a code letter for another", "1000 RTYU IDFG HJKC VBNM RTYU IDFH 30738\n", 1, false},
+        {"a lower-case code letter for another", "1000 RTYU IDFG HJKC VBNM RTYU IDFh 30738\n", 1, false},
+        // A G left out and two checksum digits swapped (30745).
+        {"two errors look like a letter left out", "1000 IFY FMFB YRFY GJGI FDGU YRGI 30754\n", 1, false},
+        // T read as I at weights 2 and 24 moves the sum as one I read for
+        // a T at weight 26 does.
+        {"two T read as I look like one I for a T", "1000 RIYU IDFG HJKC VBNM RTYI IDFG 30714\n", 1, false},
+        {"two explanations", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30739\n", 2, false},
+    };
+    static repair_list list;
+    for (const certainty_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        typed_line typed;
+        ASSERT_TRUE(read_typed_line(test.line.c_str(), test.line.size(), typed));
+        find_repairs(typed, 1000, list);
+        EXPECT_EQ(list.count, test.count);
+        EXPECT_EQ(repair_is_certain(list), test.certain);
+    }
+}
+
+TEST(FindRepairs, TheRecordHoldsTheChange)
+{
+    const std::string line = "1000 RTYU ID G HJKC VBNM RTYU IDFG 30738\n";
+    typed_line typed;
+    ASSERT_TRUE(read_typed_line(line.c_str(), line.size(), typed));
+    static repair_list list;
+    find_repairs(typed, 1000, list);
+    ASSERT_EQ(list.count, 1U);
+    const repair &found = list.items[0];
+    EXPECT_EQ(found.kind, repair_kind::space_for_letter);
+    EXPECT_EQ(found.group, 2);
+    EXPECT_EQ(found.place, 3);
+    EXPECT_EQ(std::string(found.typed, found.typed_length), " ");
+    EXPECT_EQ(std::string(found.right, found.right_length), "F");
+    EXPECT_EQ(found.number, 1000U);
+    EXPECT_EQ(std::string(found.letters, LETTER_COUNT), LETTERS_1000);
+    EXPECT_TRUE(found.pinned);
+}
+
+struct reason_case {
+    std::string line;
+    const char *reason;
+};
+
+TEST(WhyNoRepair, SaysWhatTheLineShows)
+{
+    const std::vector<reason_case> cases = {
+        {"Listing of message.txt\n", "no line number"},
+        {"1000 RTYU IDFG HJKC VBNM RTYU IDFG\n", "no checksum"},
+        {"1000 30738\n", "no letters"},
+        {"1000 RTYU IDFG HJKC VBNM RTYU 30738\n", "five groups"},
+        {"1000 RTYU 30738\n", "one group"},
+        {"1000 RTYU IDFG HJKC VBNM RTYU IDFG HJKC 30738\n", "seven groups"},
+        {"1000 RTYU IDFG HJKC VBNM RTYU ID 30738\n", "22 letters"},
+        {"1000 RTYUI DFG HJKC VBNM RTYU IDF 30738\n", "groups of uneven length"},
+        {"1000 RTAU IDFG HJKC VBNM RTYU IDFA 30738\n", "several characters that are no code letters"},
+        {"1000 rtyu IDFG HJKC VBNM RTYU IDFG 30739\n", "more than one error"},
+        {"1000 TRYU IDFG HJKC VBNM RTYU IDFA 30738\n", "more than one error"},
+    };
+    static repair_list list;
+    for (const reason_case &test : cases) {
+        SCOPED_TRACE(test.line);
+        typed_line typed;
+        ASSERT_TRUE(read_typed_line(test.line.c_str(), test.line.size(), typed));
+        find_repairs(typed, 1000, list);
+        ASSERT_EQ(list.count, 0U);
+        char text[REPAIR_TEXT_MAX];
+        std::size_t length = write_no_repair_text(why_no_repair(typed, 1000), typed.middle_length, text);
+        EXPECT_EQ(std::string(text, length), test.reason);
     }
 }
 
@@ -220,7 +334,7 @@ std::string wrong_checksum_digit(std::string line, std::mt19937 &random)
 }
 
 // The search is complete: for every single error the right line is among the
-// repairs, and a repair that stands alone is the right one.
+// repairs, and a certain repair is the right one.
 TEST(FindRepairs, TheRightRepairIsAlwaysReported)
 {
     const std::vector<std::pair<const char *, injector>> classes = {
@@ -249,6 +363,9 @@ TEST(FindRepairs, TheRightRepairIsAlwaysReported)
             for (std::size_t index = 0; index < list.count; ++index)
                 found = found || std::string(list.items[index].letters, LETTER_COUNT) == letters;
             EXPECT_TRUE(found);
+            if (repair_is_certain(list)) {
+                EXPECT_EQ(std::string(list.items[0].letters, LETTER_COUNT), letters);
+            }
         }
     }
 }
@@ -377,3 +494,46 @@ TEST(JudgeLine, AFixedLineCarriesTheRepairedLetters)
 }
 
 } // namespace
+
+namespace {
+
+// Runs velkfix on a listing file with standard output sent to a file, and
+// gives back its exit code and what it wrote.
+std::pair<int, std::string> velkfix_on(const std::string &listing_name)
+{
+    int captured = file_holding("");
+    int saved_output = dup(STANDARD_OUTPUT);
+    dup2(captured, STANDARD_OUTPUT);
+    std::string name = listing_name;
+    char program[] = "velkfix";
+    char *arguments[] = {program, name.data(), nullptr};
+    int code = run_velkfix(2, arguments);
+    dup2(saved_output, STANDARD_OUTPUT);
+    close(saved_output);
+    std::string report = read_all(captured);
+    close(captured);
+    return {code, report};
+}
+
+} // namespace
+
+// Nothing of one run is left for the next: not the count, not a repair.
+TEST(RunVelkfix, TwiceInOneProcessReportsTheSame)
+{
+    char name[] = "/tmp/velk-test-XXXXXX";
+    int descriptor = mkstemp(name);
+    ASSERT_GE(descriptor, 0);
+    const std::string listing = "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n"
+                                "1001 HJKC VBNM RTYU IDFG HAKC VBNA 30507\n";
+    ASSERT_EQ(write(descriptor, listing.data(), listing.size()), static_cast<ssize_t>(listing.size()));
+    close(descriptor);
+    auto first = velkfix_on(name);
+    auto second = velkfix_on(name);
+    unlink(name);
+    EXPECT_EQ(first.first, 2);
+    EXPECT_EQ(first.second, "1000: fixed: group 1 letter 3 \"A\" -> \"Y\"\n"
+                            "1001: no repair found: several characters that are no code letters\n"
+                            "2 lines read, last 1001: 0 good, 1 fixed, 0 missing, 0 ambiguous, 1 without repair; "
+                            "to check by hand: 1001\n");
+    EXPECT_EQ(second, first);
+}
