@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -142,67 +143,181 @@ void write_number(std::uint64_t value)
     write_output(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
+// How much of a line that is not a listing line the report quotes.
+constexpr std::size_t QUOTED_TEXT_MAX = 40;
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+void append_entry(tally &counts, const char *entry, std::size_t length)
+{
+    std::size_t separator = counts.to_check_length > 0 ? 2 : 0;
+    if (separator + length > TO_CHECK_MAX - counts.to_check_length) {
+        ++counts.findings_not_listed;
+        return;
+    }
+    std::memcpy(counts.to_check + counts.to_check_length, ", ", separator);
+    std::memcpy(counts.to_check + counts.to_check_length + separator, entry, length);
+    counts.to_check_length += separator + length;
+}
+
+// Names listing lines first to first + count - 1 for checking by hand.
 void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count)
 {
-    char entry[48];
-    char *end = entry;
-    if (counts.to_check_length > 0) {
-        *end++ = ',';
-        *end++ = ' ';
-    }
-    end = std::to_chars(end, entry + sizeof entry, first).ptr;
+    char entry[32];
+    char *end = std::to_chars(entry, entry + sizeof entry, first).ptr;
     if (count > 1) {
         *end++ = '-';
         end = std::to_chars(end, entry + sizeof entry, first + (count - 1)).ptr;
     }
-    auto length = static_cast<std::size_t>(end - entry);
-    if (length > TO_CHECK_MAX - counts.to_check_length) {
-        ++counts.findings_not_listed;
-        return;
+    append_entry(counts, entry, static_cast<std::size_t>(end - entry));
+}
+
+// Names a typed line with no place in the listing for checking by hand.
+void note_typed_to_check(tally &counts, std::uint64_t typed_number)
+{
+    char entry[48] = "typed line ";
+    char *end = std::to_chars(entry + 11, entry + sizeof entry, typed_number).ptr;
+    append_entry(counts, entry, static_cast<std::size_t>(end - entry));
+}
+
+void write_typed_line(std::uint64_t typed_number)
+{
+    write_text("typed line ");
+    write_number(typed_number);
+}
+
+// The start of a finding on listing line number, typed at typed_number.
+void write_finding_start(std::uint32_t number, std::uint64_t typed_number)
+{
+    write_number(number);
+    write_text(": ");
+    write_typed_line(typed_number);
+    write_text(": ");
+}
+
+// The start of a typed line, in quotes: a quote, a backslash and every byte
+// that is no printable ASCII character as escapes, the line end left out.
+void write_quoted_start(const char *text, std::size_t length)
+{
+    if (length > 0 && text[length - 1] == '\n')
+        --length;
+    bool cut = length > QUOTED_TEXT_MAX;
+    length = std::min(length, QUOTED_TEXT_MAX);
+    write_text("\"");
+    for (std::size_t index = 0; index < length; ++index) {
+        auto byte = static_cast<unsigned char>(text[index]);
+        if (byte == '"' || byte == '\\') {
+            const char escape[] = {'\\', static_cast<char>(byte)};
+            write_output(escape, 2);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            const char escape[] = {'\\', 'x', HEX_DIGITS[byte >> 4], HEX_DIGITS[byte & 15]};
+            write_output(escape, 4);
+        } else {
+            write_output(text + index, 1);
+        }
     }
-    std::memcpy(counts.to_check + counts.to_check_length, entry, length);
-    counts.to_check_length += length;
+    write_text(cut ? "...\"" : "\"");
 }
 
 void report_missing(const line_verdict &verdict, tally &counts)
 {
-    write_number(verdict.missing_first);
+    write_number(verdict.number);
     if (verdict.missing_count > 1) {
         write_text("-");
-        write_number(verdict.missing_first + (verdict.missing_count - 1));
+        write_number(verdict.number + (verdict.missing_count - 1));
     }
-    write_text(": missing\n");
+    write_text(": missing before ");
+    write_typed_line(verdict.typed_number);
+    write_text("\n");
     counts.missing += verdict.missing_count;
-    note_to_check(counts, verdict.missing_first, verdict.missing_count);
+    note_to_check(counts, verdict.number, verdict.missing_count);
 }
 
-// Writes the findings of one line and counts it.
+// A typed line with no place in the listing, left out of the repaired one.
+void report_left_out(const line_verdict &verdict, const char *reason)
+{
+    write_typed_line(verdict.typed_number);
+    write_text(": ");
+    write_text(reason);
+    write_text(", left out: ");
+    write_quoted_start(verdict.text, verdict.length);
+    write_text("\n");
+}
+
+// Writes the findings of one verdict and counts it.
 void report_verdict(const line_verdict &verdict, tally &counts)
 {
-    if (verdict.missing_count > 0)
-        report_missing(verdict, counts);
     switch (verdict.outcome) {
-    case line_outcome::blank:
-        return;
     case line_outcome::good:
         ++counts.good;
         return;
+    case line_outcome::missing:
+        report_missing(verdict, counts);
+        return;
     case line_outcome::typed_twice:
         ++counts.fixed;
+        write_finding_start(verdict.number, verdict.typed_number);
+        write_text("typed twice, first as ");
+        write_typed_line(verdict.other_typed_number);
+        write_text("\n");
+        return;
+    case line_outcome::retyped:
+        ++counts.fixed;
+        write_finding_start(verdict.number, verdict.typed_number);
+        write_text("typed again right as ");
+        write_typed_line(verdict.other_typed_number);
+        write_text("; this copy left out\n");
+        return;
+    case line_outcome::out_of_order:
+        ++counts.fixed;
+        write_finding_start(verdict.number, verdict.typed_number);
+        write_text("typed out of order, put back in its place\n");
+        return;
+    case line_outcome::split:
+        ++counts.fixed;
         write_number(verdict.number);
-        write_text(": typed twice\n");
+        write_text(": typed lines ");
+        write_number(verdict.typed_number);
+        write_text("-");
+        write_number(verdict.other_typed_number);
+        write_text(": one line split in two, joined\n");
+        return;
+    case line_outcome::joined:
+        ++counts.fixed;
+        write_finding_start(verdict.number, verdict.typed_number);
+        write_text("two lines typed as one, split in two\n");
         return;
     case line_outcome::fixed:
         ++counts.fixed;
-        write_number(verdict.number);
-        write_text(": fixed: ");
+        write_finding_start(verdict.number, verdict.typed_number);
+        write_text("fixed: ");
         write_text(verdict.repairs.items[0].change);
         write_text("\n");
         return;
+    case line_outcome::not_listing:
+        report_left_out(verdict, "not a listing line");
+        return;
+    case line_outcome::extra:
+        ++counts.unrepaired;
+        if (verdict.number != 0) {
+            write_finding_start(verdict.number, verdict.typed_number);
+            write_text("checks, but line ");
+            write_number(verdict.number);
+            write_text(" was taken from ");
+            write_typed_line(verdict.other_typed_number);
+            write_text("; left out\n");
+        } else {
+            report_left_out(verdict, "no place in the listing");
+        }
+        note_typed_to_check(counts, verdict.typed_number);
+        return;
+    case line_outcome::beyond_range:
+        ++counts.unrepaired;
+        report_left_out(verdict, "past the listing's last line 2147483647");
+        note_typed_to_check(counts, verdict.typed_number);
+        return;
     case line_outcome::ambiguous:
         ++counts.ambiguous;
-        write_number(verdict.number);
-        write_text(": ");
+        write_finding_start(verdict.number, verdict.typed_number);
         write_number(verdict.repairs.count);
         write_text(" possible repairs: ");
         for (std::size_t index = 0; index < verdict.repairs.count; ++index) {
@@ -214,8 +329,8 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         break;
     case line_outcome::unrepaired:
         ++counts.unrepaired;
-        write_number(verdict.number);
-        write_text(": no repair found\n");
+        write_finding_start(verdict.number, verdict.typed_number);
+        write_text("no repair found\n");
         break;
     }
     note_to_check(counts, verdict.number, 1);
@@ -223,12 +338,12 @@ void report_verdict(const line_verdict &verdict, tally &counts)
 
 void report_summary(const listing_state &state, const tally &counts)
 {
-    write_number(state.lines_judged);
+    write_number(state.lines_read);
     write_text(" lines read, last ");
-    if (state.lines_judged == 0)
+    if (state.last_number < FIRST_LINE_NUMBER)
         write_text("none");
     else
-        write_number(state.count);
+        write_number(state.last_number);
     write_text(": ");
     write_number(counts.good);
     write_text(" good, ");
@@ -252,13 +367,33 @@ void report_summary(const listing_state &state, const tally &counts)
     write_text("\n");
 }
 
-// A good or fixed line goes out in canonical form; the line as typed, for
-// a person to mend, when it was left unresolved.
-bool write_fixed_line(fixed_file &file, const line_verdict &verdict, const char *line, std::size_t length)
+// A missing line's place in the repaired listing: velkcheck marks it bad,
+// so it uses up its number, and with no capital letter velk2bin takes
+// nothing from it.
+void write_placeholder(fixed_file &file, std::uint32_t number)
+{
+    char line[64];
+    char *end = std::to_chars(line, line + sizeof line, number).ptr;
+    constexpr char MIDDLE[] = " missing: type line ";
+    std::memcpy(end, MIDDLE, sizeof MIDDLE - 1);
+    end = std::to_chars(end + sizeof MIDDLE - 1, line + sizeof line, number).ptr;
+    constexpr char TAIL[] = " here\n";
+    std::memcpy(end, TAIL, sizeof TAIL - 1);
+    put_fixed(file, line, static_cast<std::size_t>(end - line) + sizeof TAIL - 1);
+}
+
+// The repaired listing, in listing order: a good or fixed line in
+// canonical form, a line left unresolved as typed for a person to mend,
+// and a placeholder for each missing line. Returns true when the line went
+// out as typed, so that the later pieces of an over-long line follow it.
+bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
 {
     switch (verdict.outcome) {
     case line_outcome::good:
-    case line_outcome::fixed: {
+    case line_outcome::fixed:
+    case line_outcome::out_of_order:
+    case line_outcome::split:
+    case line_outcome::joined: {
         char group_text[GROUP_TEXT_LENGTH + 1];
         write_group_text(verdict.letters, group_text);
         char canonical[LISTING_LINE_MAX];
@@ -267,10 +402,17 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict, const char 
     }
     case line_outcome::ambiguous:
     case line_outcome::unrepaired:
-        put_fixed(file, line, length);
+        put_fixed(file, verdict.text, verdict.length);
         return true;
-    case line_outcome::blank:
+    case line_outcome::missing:
+        for (std::uint32_t offset = 0; offset < verdict.missing_count; ++offset)
+            write_placeholder(file, verdict.number + offset);
+        return false;
     case line_outcome::typed_twice:
+    case line_outcome::retyped:
+    case line_outcome::not_listing:
+    case line_outcome::extra:
+    case line_outcome::beyond_range:
         return false;
     }
     return false;
@@ -285,31 +427,47 @@ int fail_usage(const command_line &command)
     return std::max(EXIT_USAGE, finish_output(TOOL));
 }
 
-// Every line of the input: judged, reported, and written to the repaired
-// listing. Returns false after a failed write.
+// Reports and writes every line that can be settled; true when the last
+// one went out as typed.
+bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict, tally &counts, fixed_file &file)
+{
+    bool echoing = false;
+    while (settle_line(state, input_ended, verdict)) {
+        report_verdict(verdict, counts);
+        echoing = write_fixed_line(file, verdict);
+    }
+    return echoing;
+}
+
+// Every line of the input: judged, reported in listing order, and written
+// to the repaired listing. Returns false after a failed write.
 bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
 {
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
-    static line_verdict verdict;
+    auto verdict = std::make_unique<line_verdict>();
     // A line longer than one piece is one line, judged by its first piece;
     // the later pieces follow it into the repaired listing when it is
-    // written as typed.
+    // written as typed. So that they can, the lines held before it are
+    // settled first, and it at once.
     bool inside_line = false;
     bool echoing = false;
     while (read_input_line(line, sizeof line, &length) != nullptr) {
+        bool whole = line[length - 1] == '\n';
         if (!inside_line) {
-            judge_line(state, line, length, verdict);
-            report_verdict(verdict, counts);
-            echoing = write_fixed_line(file, verdict, line, length);
+            if (!whole)
+                settle_lines(state, true, *verdict, counts, file);
+            add_typed_line(state, line, length);
+            echoing = settle_lines(state, !whole, *verdict, counts, file);
         } else if (echoing) {
             put_fixed(file, line, length);
         }
-        inside_line = line[length - 1] != '\n';
+        inside_line = !whole;
         if (output_error() != 0 || file.error != 0)
             return false;
     }
-    return true;
+    settle_lines(state, true, *verdict, counts, file);
+    return output_error() == 0 && file.error == 0;
 }
 
 // Writes out and closes the repaired listing; false after a reported failure.
@@ -373,9 +531,9 @@ int run_velkfix(int argc, char **argv)
         }
     }
 
-    static listing_state state;
-    tally counts;
-    bool written = repair_listing(state, counts, file);
+    auto state = std::make_unique<listing_state>();
+    auto counts = std::make_unique<tally>();
+    bool written = repair_listing(*state, *counts, file);
     bool failed = false;
     if (input_error() != 0) {
         if (named_input)
@@ -387,9 +545,9 @@ int run_velkfix(int argc, char **argv)
     if (!close_fixed(file))
         failed = true;
     if (written && !failed)
-        report_summary(state, counts);
+        report_summary(*state, *counts);
     if (finish_output(TOOL) != 0 || failed)
         return EXIT_IO_FAILURE;
-    bool left = counts.missing + counts.ambiguous + counts.unrepaired > 0;
+    bool left = counts->missing + counts->ambiguous + counts->unrepaired > 0;
     return left ? EXIT_LEFT_TO_CHECK : 0;
 }
