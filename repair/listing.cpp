@@ -433,7 +433,7 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
             settle_gap(state, index, own, verdict);
             return;
         }
-        if (asking > room && !has_repairs(line, wanted, verdict.repairs)) {
+        if (asking > room && !(has_own && own == wanted) && !has_repairs(line, wanted, verdict.repairs)) {
             if (settle_split(state, index, wanted, verdict) || settle_joined(state, index, wanted, verdict))
                 return;
             settle_extra(line, verdict);
@@ -462,6 +462,8 @@ void settle_strong(listing_state &state, std::size_t index, bool forced, line_ve
     std::uint32_t number = line.strong_number;
     std::uint32_t count = state.last_number;
     if (number == count + 1) {
+        if (line.length > 2 * (LETTER_COUNT + 8) && settle_joined(state, index, number, verdict))
+            return;
         settle_good(state, line, verdict, number, line_outcome::good);
         return;
     }
@@ -526,8 +528,14 @@ line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
 {
     if (!read_typed_line(line, length, typed))
         return line_kind::blank;
-    std::size_t least = typed.number_length > 0 ? TEXT_LETTERS_WITH_NUMBER : TEXT_LETTERS_WITHOUT_NUMBER;
-    return code_letter_count(typed) < least ? line_kind::text : line_kind::listing;
+    std::size_t letters = code_letter_count(typed);
+    if (typed.number_length == 0)
+        return letters < TEXT_LETTERS_WITHOUT_NUMBER ? line_kind::text : line_kind::listing;
+    // A number in the listing's range marks a listing line however badly
+    // the rest came out.
+    std::uint32_t number = 0;
+    bool listing_number = lookalike_number(typed.number, typed.number_length, &number) && in_listing_range(number);
+    return letters < TEXT_LETTERS_WITH_NUMBER && !listing_number ? line_kind::text : line_kind::listing;
 }
 
 bool window_full(const listing_state &state)
