@@ -2,6 +2,7 @@
 
 #include "format.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -277,11 +278,92 @@ std::size_t lines_before_anchor(const listing_state &state, std::size_t index, s
     std::size_t count = 0;
     for (std::size_t next = index; next < anchor; ++next) {
         const held_line &line = held(state, next);
-        if (!line.used && !line.deferred && line.kind == line_kind::listing &&
+        // The second half of a line split in two asks for no place of its own.
+        bool second_half = next > 0 && !line.numbered && held(state, next - 1).short_line &&
+                           held(state, next - 1).typed_number + 1 == line.typed_number;
+        if (!line.used && !line.deferred && line.kind == line_kind::listing && !second_half &&
             !(line.strong && line.strong_number <= state.last_number))
             ++count;
     }
     return count;
+}
+
+// How many lines typed ahead of their place, before index, wait for a
+// number below anchor_number.
+std::uint32_t waiting_before(const listing_state &state, std::size_t index, std::uint32_t anchor_number)
+{
+    std::uint32_t count = 0;
+    for (std::size_t other = 0; other < index; ++other) {
+        const held_line &line = held(state, other);
+        if (!line.used && line.deferred && line.strong_number < anchor_number)
+            ++count;
+    }
+    return count;
+}
+
+// The one number from first to below end that own turns into with one
+// digit changed: a line number slip that left the line in its place.
+bool nearest_number(std::uint32_t own, std::uint32_t first, std::uint32_t end, std::uint32_t *nearest)
+{
+    if (end - first > GAP_WINDOW)
+        return false;
+    char typed[16];
+    char *typed_end = std::to_chars(typed, typed + sizeof typed, own).ptr;
+    std::size_t found = 0;
+    for (std::uint32_t number = first; number < end; ++number) {
+        char digits[16];
+        char *digits_end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        if (digits_end - digits != typed_end - typed)
+            continue;
+        std::size_t differences = 0;
+        for (std::ptrdiff_t place = 0; place < typed_end - typed; ++place)
+            differences += typed[place] != digits[place] ? 1 : 0;
+        if (differences == 1) {
+            ++found;
+            *nearest = number;
+        }
+    }
+    return found == 1;
+}
+
+// How near a line typed out of order stands to its neighbours in the
+// listing when it has been typed among them.
+constexpr std::uint32_t NEIGHBOUR_REACH = 3;
+
+// True when a line checking under a number near number stands right before
+// or after the line at index: it was typed among its neighbours, as a page
+// typed out of order is.
+bool among_neighbours(const listing_state &state, std::size_t index, std::uint32_t number)
+{
+    for (std::size_t other = index > 0 ? index - 1 : index + 1; other <= index + 1 && other < state.window_count;
+         other += 2) {
+        const held_line &line = held(state, other);
+        std::uint32_t distance = line.strong_number > number ? line.strong_number - number : number - line.strong_number;
+        if (line.strong && distance > 0 && distance <= NEIGHBOUR_REACH)
+            return true;
+    }
+    return false;
+}
+
+// True when another held line checks under the number of the line at
+// index, or, with named_only, has it in its number field.
+bool claimed_elsewhere(const listing_state &state, std::size_t index, bool named_only = false)
+{
+    const held_line &line = held(state, index);
+    for (std::size_t other = 0; other < state.window_count; ++other) {
+        const held_line &rival = held(state, other);
+        if (other == index || rival.used || rival.kind != line_kind::listing)
+            continue;
+        if ((rival.strong && rival.strong_number == line.strong_number) ||
+            (named_only && rival.has_own_number && rival.own_number == line.strong_number))
+            return true;
+    }
+    return false;
+}
+
+bool named_elsewhere(const listing_state &state, std::size_t index)
+{
+    return claimed_elsewhere(state, index, true);
 }
 
 // Settles the line after the count, in the gap before the line at index
@@ -302,7 +384,7 @@ void settle_gap(listing_state &state, std::size_t index, std::uint32_t number, l
             settle_good(state, line, verdict, wanted, line_outcome::out_of_order);
             return;
         }
-        if (line.deferred && other < index && waiting == NOT_FOUND)
+        if (line.deferred && other < index && waiting == NOT_FOUND && claimed_elsewhere(state, other))
             waiting = other;
         std::uint32_t named = line.strong ? line.strong_number : line.own_number;
         if ((line.strong || line.has_own_number) && named > wanted && named < next_named)
@@ -312,7 +394,7 @@ void settle_gap(listing_state &state, std::size_t index, std::uint32_t number, l
     for (std::size_t other = index + 1; other < end; ++other) {
         held_line &line = held(state, other);
         if (!line.used && !line.strong && line.has_own_number && line.own_number == wanted &&
-            line.kind == line_kind::listing) {
+            line.kind == line_kind::listing && among_neighbours(state, other, wanted)) {
             settle_repairs(state, line, verdict, wanted);
             return;
         }
@@ -413,8 +495,12 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
     std::size_t anchor = next_anchor(state, index);
     if (anchor != NOT_FOUND) {
         const held_line &closing = held(state, anchor);
-        std::uint32_t room = closing.strong_number - wanted;
+        std::uint32_t room = closing.strong_number - wanted - waiting_before(state, index, closing.strong_number);
         std::size_t asking = lines_before_anchor(state, index, anchor);
+        std::uint32_t nearest = 0;
+        if (has_own && (own < wanted || own >= closing.strong_number) &&
+            nearest_number(own, wanted, closing.strong_number, &nearest))
+            own = nearest;
         if (room == 0) {
             if ((has_own && own == closing.strong_number) ||
                 repairs_to(line, closing.strong_number, closing.letters, verdict.repairs)) {
@@ -477,16 +563,44 @@ void settle_strong(listing_state &state, std::size_t index, bool forced, line_ve
         return;
     }
     std::size_t anchor = next_anchor(state, index);
-    bool confirmed = anchor == NOT_FOUND ? number - count <= GAP_WINDOW : held(state, anchor).strong_number >= number;
+    // The next anchor confirms the gap when it follows the line; two lines
+    // that check under one number but differ confirm nothing.
+    bool confirmed = number - count <= GAP_WINDOW;
+    if (anchor != NOT_FOUND) {
+        const held_line &next = held(state, anchor);
+        confirmed = next.strong_number > number ||
+                    (next.strong_number == number && std::memcmp(next.letters, line.letters, LETTER_COUNT) == 0);
+    }
     if (confirmed || forced) {
         settle_gap(state, index, number, verdict);
         return;
     }
-    if (typed_ahead(state, index, number)) {
+    // Room before the next anchor for the lines typed up to it: the line
+    // is one of them, its number and checksum wrong together, when another
+    // line carries its number.
+    bool slot = anchor != NOT_FOUND &&
+                held(state, anchor).strong_number - count - 1 >= lines_before_anchor(state, index, anchor) &&
+                named_elsewhere(state, index);
+    if (!slot && typed_ahead(state, index, number)) {
         line.deferred = true;
         return;
     }
     settle_weak(state, index, verdict);
+}
+
+// A line typed ahead of its place, before index, settles once the count
+// reaches it.
+bool settle_waiting(listing_state &state, std::size_t index, line_verdict &verdict)
+{
+    for (std::size_t other = 0; other < index; ++other) {
+        held_line &line = held(state, other);
+        if (!line.used && line.deferred && line.strong_number == state.last_number + 1) {
+            line.deferred = false;
+            settle_good(state, line, verdict, line.strong_number, line_outcome::out_of_order);
+            return true;
+        }
+    }
+    return false;
 }
 
 void fill_held(held_line &line, std::uint64_t typed_number, const char *text, std::size_t length)
@@ -495,6 +609,8 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
     line.used = false;
     line.deferred = false;
     line.strong = false;
+    line.numbered = false;
+    line.short_line = false;
     line.has_own_number = false;
     std::memcpy(line.text, text, length);
     line.text[length] = '\0';
@@ -504,6 +620,8 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
     line.kind = classify_line(line.text, line.judged_length, typed);
     if (line.kind != line_kind::listing)
         return;
+    line.numbered = typed.number_length > 0;
+    line.short_line = typed.middle_length + GROUP_LENGTH < LETTER_COUNT && typed.checksum_length == 0;
     std::uint32_t exact = 0;
     if (exact_number(typed.number, typed.number_length, &exact)) {
         line.has_own_number = true;
@@ -582,6 +700,8 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
             index = 0;
             held(state, index).deferred = false;
         }
+        if (settle_waiting(state, index, verdict))
+            return true;
         held_line &line = held(state, index);
         if (line.kind == line_kind::text) {
             settle_held(line, verdict, line_outcome::not_listing);

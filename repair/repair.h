@@ -142,6 +142,10 @@ struct held_line {
     // The number its number field reads as, OCR look-alikes read as digits.
     bool has_own_number = false;
     std::uint32_t own_number = 0;
+    // A number field typed, and a line too short for six groups with no
+    // checksum: the signs of the two halves of a line split in two.
+    bool numbered = false;
+    bool short_line = false;
     bool used = false;
     // Typed ahead of its place: it waits for the gap it belongs in.
     bool deferred = false;
