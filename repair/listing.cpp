@@ -268,7 +268,8 @@ bool typed_ahead(const listing_state &state, std::size_t index, std::uint32_t nu
         if (!line.used && line.strong && line.strong_number > number)
             return true;
     }
-    return false;
+    // The held lines end before any line beyond it: it may be the last.
+    return end == state.window_count && !window_full(state);
 }
 
 // The held lines that ask for a place between the line at index and the
@@ -301,9 +302,22 @@ std::uint32_t waiting_before(const listing_state &state, std::size_t index, std:
     return count;
 }
 
-// The one number from first to below end that own turns into with one
-// digit changed: a line number slip that left the line in its place.
-bool nearest_number(std::uint32_t own, std::uint32_t first, std::uint32_t end, std::uint32_t *nearest)
+// True when a held line checks under number.
+bool number_claimed(const listing_state &state, std::uint32_t number)
+{
+    for (std::size_t index = 0; index < state.window_count; ++index) {
+        const held_line &line = held(state, index);
+        if (!line.used && line.strong && line.strong_number == number)
+            return true;
+    }
+    return false;
+}
+
+// The one number from first to below end, that no held line checks under,
+// that own turns into with one digit changed: a line number slip that left
+// the line in its place.
+bool nearest_number(const listing_state &state, std::uint32_t own, std::uint32_t first, std::uint32_t end,
+                    std::uint32_t *nearest)
 {
     if (end - first > GAP_WINDOW)
         return false;
@@ -313,7 +327,7 @@ bool nearest_number(std::uint32_t own, std::uint32_t first, std::uint32_t end, s
     for (std::uint32_t number = first; number < end; ++number) {
         char digits[16];
         char *digits_end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        if (digits_end - digits != typed_end - typed)
+        if (digits_end - digits != typed_end - typed || number_claimed(state, number))
             continue;
         std::size_t differences = 0;
         for (std::ptrdiff_t place = 0; place < typed_end - typed; ++place)
@@ -499,7 +513,7 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
         std::size_t asking = lines_before_anchor(state, index, anchor);
         std::uint32_t nearest = 0;
         if (has_own && (own < wanted || own >= closing.strong_number) &&
-            nearest_number(own, wanted, closing.strong_number, &nearest))
+            nearest_number(state, own, wanted, closing.strong_number, &nearest))
             own = nearest;
         if (room == 0) {
             if ((has_own && own == closing.strong_number) ||
