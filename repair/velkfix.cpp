@@ -61,6 +61,11 @@ struct tally {
     char to_check[TO_CHECK_MAX];
     std::size_t to_check_length = 0;
     std::uint64_t findings_not_listed = 0;
+    // Lines typed out of order in a run, as a page typed in the wrong
+    // place is: reported as one finding once the run ends.
+    std::uint32_t moved_first = 0;
+    std::uint64_t moved_typed_first = 0;
+    std::uint32_t moved_count = 0;
 };
 
 bool is_option(const char *argument, const char *option)
@@ -243,9 +248,39 @@ void report_left_out(const line_verdict &verdict, const char *reason)
     write_text("\n");
 }
 
+void report_moved(tally &counts)
+{
+    if (counts.moved_count == 0)
+        return;
+    write_number(counts.moved_first);
+    if (counts.moved_count == 1) {
+        write_text(": ");
+        write_typed_line(counts.moved_typed_first);
+        write_text(": typed out of order, put back in its place\n");
+    } else {
+        write_text("-");
+        write_number(counts.moved_first + (counts.moved_count - 1));
+        write_text(": typed lines ");
+        write_number(counts.moved_typed_first);
+        write_text("-");
+        write_number(counts.moved_typed_first + (counts.moved_count - 1));
+        write_text(": typed out of order, put back in their place\n");
+    }
+    counts.moved_count = 0;
+}
+
 // Writes the findings of one verdict and counts it.
 void report_verdict(const line_verdict &verdict, tally &counts)
 {
+    bool moved_run = verdict.outcome == line_outcome::out_of_order && counts.moved_count > 0 &&
+                     verdict.number == counts.moved_first + counts.moved_count &&
+                     verdict.typed_number == counts.moved_typed_first + counts.moved_count;
+    if (!moved_run)
+        report_moved(counts);
+    if (verdict.outcome == line_outcome::out_of_order && counts.moved_count == 0) {
+        counts.moved_first = verdict.number;
+        counts.moved_typed_first = verdict.typed_number;
+    }
     switch (verdict.outcome) {
     case line_outcome::good:
         ++counts.good;
@@ -269,8 +304,7 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         return;
     case line_outcome::out_of_order:
         ++counts.fixed;
-        write_finding_start(verdict.number, verdict.typed_number);
-        write_text("typed out of order, put back in its place\n");
+        ++counts.moved_count;
         return;
     case line_outcome::split:
         ++counts.fixed;
@@ -467,6 +501,7 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
             return false;
     }
     settle_lines(state, true, *verdict, counts, file);
+    report_moved(counts);
     return output_error() == 0 && file.error == 0;
 }
 
