@@ -29,6 +29,7 @@ constexpr int EXIT_LEFT_TO_CHECK = 2;
 constexpr std::size_t INPUT_READ_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t FIXED_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t TO_CHECK_MAX = 4096;
+constexpr std::size_t TYPED_TO_CHECK_MAX = 1024;
 
 struct command_line {
     const char *input_name = nullptr;
@@ -60,6 +61,9 @@ struct tally {
     // bounded whatever the listing holds.
     char to_check[TO_CHECK_MAX];
     std::size_t to_check_length = 0;
+    // The typed lines with no place in the listing, named after those.
+    char typed_to_check[TYPED_TO_CHECK_MAX];
+    std::size_t typed_to_check_length = 0;
     std::uint64_t findings_not_listed = 0;
     // Lines typed out of order in a run, as a page typed in the wrong
     // place is: reported as one finding once the run ends.
@@ -152,16 +156,19 @@ void write_number(std::uint64_t value)
 constexpr std::size_t QUOTED_TEXT_MAX = 40;
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-void append_entry(tally &counts, const char *entry, std::size_t length)
+// Adds an entry to a list of the summary, or counts it once the list is
+// full.
+void append_entry(tally &counts, char *list, std::size_t &list_length, std::size_t room, const char *entry,
+                  std::size_t length)
 {
-    std::size_t separator = counts.to_check_length > 0 ? 2 : 0;
-    if (separator + length > TO_CHECK_MAX - counts.to_check_length) {
+    std::size_t separator = list_length > 0 ? 2 : 0;
+    if (separator + length > room - list_length) {
         ++counts.findings_not_listed;
         return;
     }
-    std::memcpy(counts.to_check + counts.to_check_length, ", ", separator);
-    std::memcpy(counts.to_check + counts.to_check_length + separator, entry, length);
-    counts.to_check_length += separator + length;
+    std::memcpy(list + list_length, ", ", separator);
+    std::memcpy(list + list_length + separator, entry, length);
+    list_length += separator + length;
 }
 
 // Names listing lines first to first + count - 1 for checking by hand.
@@ -173,29 +180,43 @@ void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count)
         *end++ = '-';
         end = std::to_chars(end, entry + sizeof entry, first + (count - 1)).ptr;
     }
-    append_entry(counts, entry, static_cast<std::size_t>(end - entry));
+    append_entry(counts, counts.to_check, counts.to_check_length, TO_CHECK_MAX, entry,
+                 static_cast<std::size_t>(end - entry));
 }
 
 // Names a typed line with no place in the listing for checking by hand.
 void note_typed_to_check(tally &counts, std::uint64_t typed_number)
 {
-    char entry[48] = "typed line ";
-    char *end = std::to_chars(entry + 11, entry + sizeof entry, typed_number).ptr;
-    append_entry(counts, entry, static_cast<std::size_t>(end - entry));
+    char entry[24];
+    char *end = std::to_chars(entry, entry + sizeof entry, typed_number).ptr;
+    append_entry(counts, counts.typed_to_check, counts.typed_to_check_length, TYPED_TO_CHECK_MAX, entry,
+                 static_cast<std::size_t>(end - entry));
 }
 
-void write_typed_line(std::uint64_t typed_number)
+// The end of a finding: where it stands in the typed file.
+void write_typed_lines(std::uint64_t first, std::uint64_t last, const char *joint)
 {
-    write_text("typed line ");
-    write_number(typed_number);
+    write_text(" (typed line");
+    if (last != first) {
+        write_text("s ");
+        write_number(first);
+        write_text(joint);
+        write_number(last);
+    } else {
+        write_text(" ");
+        write_number(first);
+    }
+    write_text(")\n");
 }
 
-// The start of a finding on listing line number, typed at typed_number.
-void write_finding_start(std::uint32_t number, std::uint64_t typed_number)
+void write_typed_line_end(std::uint64_t typed_number)
+{
+    write_typed_lines(typed_number, typed_number, "");
+}
+
+void write_finding_start(std::uint32_t number)
 {
     write_number(number);
-    write_text(": ");
-    write_typed_line(typed_number);
     write_text(": ");
 }
 
@@ -230,9 +251,9 @@ void report_missing(const line_verdict &verdict, tally &counts)
         write_text("-");
         write_number(verdict.number + (verdict.missing_count - 1));
     }
-    write_text(": missing before ");
-    write_typed_line(verdict.typed_number);
-    write_text("\n");
+    write_text(": missing (before typed line ");
+    write_number(verdict.typed_number);
+    write_text(")\n");
     counts.missing += verdict.missing_count;
     note_to_check(counts, verdict.number, verdict.missing_count);
 }
@@ -240,7 +261,8 @@ void report_missing(const line_verdict &verdict, tally &counts)
 // A typed line with no place in the listing, left out of the repaired one.
 void report_left_out(const line_verdict &verdict, const char *reason)
 {
-    write_typed_line(verdict.typed_number);
+    write_text("typed line ");
+    write_number(verdict.typed_number);
     write_text(": ");
     write_text(reason);
     write_text(", left out: ");
@@ -253,19 +275,13 @@ void report_moved(tally &counts)
     if (counts.moved_count == 0)
         return;
     write_number(counts.moved_first);
-    if (counts.moved_count == 1) {
-        write_text(": ");
-        write_typed_line(counts.moved_typed_first);
-        write_text(": typed out of order, put back in its place\n");
-    } else {
+    if (counts.moved_count > 1) {
         write_text("-");
         write_number(counts.moved_first + (counts.moved_count - 1));
-        write_text(": typed lines ");
-        write_number(counts.moved_typed_first);
-        write_text("-");
-        write_number(counts.moved_typed_first + (counts.moved_count - 1));
-        write_text(": typed out of order, put back in their place\n");
     }
+    write_text(counts.moved_count > 1 ? ": typed out of order, put back in their place"
+                                      : ": typed out of order, put back in its place");
+    write_typed_lines(counts.moved_typed_first, counts.moved_typed_first + (counts.moved_count - 1), "-");
     counts.moved_count = 0;
 }
 
@@ -290,17 +306,15 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         return;
     case line_outcome::typed_twice:
         ++counts.fixed;
-        write_finding_start(verdict.number, verdict.typed_number);
-        write_text("typed twice, first as ");
-        write_typed_line(verdict.other_typed_number);
-        write_text("\n");
+        write_finding_start(verdict.number);
+        write_text("typed twice");
+        write_typed_lines(verdict.other_typed_number, verdict.typed_number, " and ");
         return;
     case line_outcome::retyped:
         ++counts.fixed;
-        write_finding_start(verdict.number, verdict.typed_number);
-        write_text("typed again right as ");
-        write_typed_line(verdict.other_typed_number);
-        write_text("; this copy left out\n");
+        write_finding_start(verdict.number);
+        write_text("typed again right, the bad copy left out");
+        write_typed_lines(verdict.typed_number, verdict.other_typed_number, " and ");
         return;
     case line_outcome::out_of_order:
         ++counts.fixed;
@@ -308,24 +322,22 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         return;
     case line_outcome::split:
         ++counts.fixed;
-        write_number(verdict.number);
-        write_text(": typed lines ");
-        write_number(verdict.typed_number);
-        write_text("-");
-        write_number(verdict.other_typed_number);
-        write_text(": one line split in two, joined\n");
+        write_finding_start(verdict.number);
+        write_text("split in two by a line end, joined");
+        write_typed_lines(verdict.typed_number, verdict.other_typed_number, "-");
         return;
     case line_outcome::joined:
         ++counts.fixed;
-        write_finding_start(verdict.number, verdict.typed_number);
-        write_text("two lines typed as one, split in two\n");
+        write_finding_start(verdict.number);
+        write_text("typed together with the next line, split in two");
+        write_typed_line_end(verdict.typed_number);
         return;
     case line_outcome::fixed:
         ++counts.fixed;
-        write_finding_start(verdict.number, verdict.typed_number);
+        write_finding_start(verdict.number);
         write_text("fixed: ");
         write_text(verdict.repairs.items[0].change);
-        write_text("\n");
+        write_typed_line_end(verdict.typed_number);
         return;
     case line_outcome::not_listing:
         report_left_out(verdict, "not a listing line");
@@ -333,12 +345,11 @@ void report_verdict(const line_verdict &verdict, tally &counts)
     case line_outcome::extra:
         ++counts.unrepaired;
         if (verdict.number != 0) {
-            write_finding_start(verdict.number, verdict.typed_number);
-            write_text("checks, but line ");
-            write_number(verdict.number);
-            write_text(" was taken from ");
-            write_typed_line(verdict.other_typed_number);
-            write_text("; left out\n");
+            write_finding_start(verdict.number);
+            write_text("typed again, but not as at typed line ");
+            write_number(verdict.other_typed_number);
+            write_text("; left out");
+            write_typed_line_end(verdict.typed_number);
         } else {
             report_left_out(verdict, "no place in the listing");
         }
@@ -351,7 +362,7 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         return;
     case line_outcome::ambiguous:
         ++counts.ambiguous;
-        write_finding_start(verdict.number, verdict.typed_number);
+        write_finding_start(verdict.number);
         write_number(verdict.repairs.count);
         write_text(" possible repairs: ");
         for (std::size_t index = 0; index < verdict.repairs.count; ++index) {
@@ -359,12 +370,13 @@ void report_verdict(const line_verdict &verdict, tally &counts)
                 write_text("; ");
             write_text(verdict.repairs.items[index].change);
         }
-        write_text("\n");
+        write_typed_line_end(verdict.typed_number);
         break;
     case line_outcome::unrepaired:
         ++counts.unrepaired;
-        write_finding_start(verdict.number, verdict.typed_number);
-        write_text("no repair found\n");
+        write_finding_start(verdict.number);
+        write_text("no repair found");
+        write_typed_line_end(verdict.typed_number);
         break;
     }
     note_to_check(counts, verdict.number, 1);
@@ -389,9 +401,12 @@ void report_summary(const listing_state &state, const tally &counts)
     write_text(" ambiguous, ");
     write_number(counts.unrepaired);
     write_text(" without repair");
-    if (counts.to_check_length > 0) {
+    if (counts.to_check_length + counts.typed_to_check_length > 0)
         write_text("; to check by hand: ");
-        write_output(counts.to_check, counts.to_check_length);
+    write_output(counts.to_check, counts.to_check_length);
+    if (counts.typed_to_check_length > 0) {
+        write_text(counts.to_check_length > 0 ? ", typed lines " : "typed lines ");
+        write_output(counts.typed_to_check, counts.typed_to_check_length);
     }
     if (counts.findings_not_listed > 0) {
         write_text(", and ");
