@@ -533,6 +533,22 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
             settle_gap(state, index, own, verdict);
             return;
         }
+        // With room for a gap and a number field that names no place, the
+        // one number in the room that the line checks under places it.
+        if (asking < room && room - asking <= GAP_WINDOW && !(has_own && own >= wanted && own < closing.strong_number)) {
+            std::uint32_t fitting = 0;
+            std::uint32_t fits = 0;
+            for (std::uint32_t number = wanted; number <= wanted + (room - asking); ++number) {
+                if (has_repairs(line, number, verdict.repairs)) {
+                    fitting = number;
+                    ++fits;
+                }
+            }
+            if (fits == 1 && fitting > wanted) {
+                settle_gap(state, index, fitting, verdict);
+                return;
+            }
+        }
         if (asking > room && !(has_own && own == wanted) && !has_repairs(line, wanted, verdict.repairs)) {
             if (settle_split(state, index, wanted, verdict) || settle_joined(state, index, wanted, verdict))
                 return;
