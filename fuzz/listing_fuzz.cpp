@@ -35,8 +35,7 @@ void require_sound_verdict(const line_verdict &verdict, std::uint32_t &last)
 {
     if (takes_a_number(verdict.outcome)) {
         require(verdict.number == last + 1, "the listing is settled in order, every number once");
-        last = verdict.outcome == line_outcome::missing ? verdict.number + (verdict.missing_count - 1)
-                                                        : verdict.number;
+        last = verdict.outcome == line_outcome::missing ? verdict.number + (verdict.missing_count - 1) : verdict.number;
     }
     switch (verdict.outcome) {
     case line_outcome::good:

@@ -164,8 +164,7 @@ void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict
         keep(state, number, verdict.letters, line.typed_number);
         return;
     }
-    settle_held(line, verdict,
-                verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous);
+    settle_held(line, verdict, verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous);
     kept_line &kept = state.kept[number % KEPT_LINES];
     kept.used = true;
     kept.number = number;
@@ -352,7 +351,8 @@ bool among_neighbours(const listing_state &state, std::size_t index, std::uint32
     for (std::size_t other = index > 0 ? index - 1 : index + 1; other <= index + 1 && other < state.window_count;
          other += 2) {
         const held_line &line = held(state, other);
-        std::uint32_t distance = line.strong_number > number ? line.strong_number - number : number - line.strong_number;
+        std::uint32_t distance =
+            line.strong_number > number ? line.strong_number - number : number - line.strong_number;
         if (line.strong && distance > 0 && distance <= NEIGHBOUR_REACH)
             return true;
     }
@@ -528,14 +528,14 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
                 settle_extra(line, verdict);
             return;
         }
-        if (has_own && own > wanted && own < closing.strong_number && asking <= room &&
-            own - wanted <= room - asking) {
+        if (has_own && own > wanted && own < closing.strong_number && asking <= room && own - wanted <= room - asking) {
             settle_gap(state, index, own, verdict);
             return;
         }
         // With room for a gap and a number field that names no place, the
         // one number in the room that the line checks under places it.
-        if (asking < room && room - asking <= GAP_WINDOW && !(has_own && own >= wanted && own < closing.strong_number)) {
+        if (asking < room && room - asking <= GAP_WINDOW &&
+            !(has_own && own >= wanted && own < closing.strong_number)) {
             std::uint32_t fitting = 0;
             std::uint32_t fits = 0;
             for (std::uint32_t number = wanted; number <= wanted + (room - asking); ++number) {
