@@ -121,9 +121,16 @@ void read_held(const held_line &line, typed_line &typed)
 
 // Takes the held line out of the window, and sets what every verdict on it
 // carries.
-void settle_held(held_line &line, line_verdict &verdict, line_outcome outcome)
+void take_line(listing_state &state, held_line &line)
 {
+    if (line.strong && !line.used)
+        --state.strong_held;
     line.used = true;
+}
+
+void settle_held(listing_state &state, held_line &line, line_verdict &verdict, line_outcome outcome)
+{
+    take_line(state, line);
     verdict.outcome = outcome;
     verdict.typed_number = line.typed_number;
     verdict.text = line.text;
@@ -144,7 +151,7 @@ void keep(listing_state &state, std::uint32_t number, const char *letters, std::
 void settle_good(listing_state &state, held_line &line, line_verdict &verdict, std::uint32_t number,
                  line_outcome outcome)
 {
-    settle_held(line, verdict, outcome);
+    settle_held(state, line, verdict, outcome);
     verdict.number = number;
     std::memcpy(verdict.letters, line.letters, LETTER_COUNT);
     keep(state, number, line.letters, line.typed_number);
@@ -159,12 +166,12 @@ void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict
     verdict.number = number;
     state.last_number = number;
     if (verdict.repairs.count == 1) {
-        settle_held(line, verdict, line_outcome::fixed);
+        settle_held(state, line, verdict, line_outcome::fixed);
         std::memcpy(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT);
         keep(state, number, verdict.letters, line.typed_number);
         return;
     }
-    settle_held(line, verdict, verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous);
+    settle_held(state, line, verdict, verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous);
     kept_line &kept = state.kept[number % KEPT_LINES];
     kept.used = true;
     kept.number = number;
@@ -226,15 +233,15 @@ bool settle_typed_twice(listing_state &state, held_line &line, std::uint32_t num
     if (!repeats_kept_line(state, line, number, verdict))
         return false;
     verdict.other_typed_number = find_kept(state, number)->typed_number;
-    settle_held(line, verdict, line_outcome::typed_twice);
+    settle_held(state, line, verdict, line_outcome::typed_twice);
     verdict.number = number;
     verdict.repairs.count = 0;
     return true;
 }
 
-void settle_extra(held_line &line, line_verdict &verdict)
+void settle_extra(listing_state &state, held_line &line, line_verdict &verdict)
 {
-    settle_held(line, verdict, line_outcome::extra);
+    settle_held(state, line, verdict, line_outcome::extra);
     verdict.number = 0;
     verdict.repairs.count = 0;
 }
@@ -243,6 +250,8 @@ void settle_extra(held_line &line, line_verdict &verdict)
 // count: the anchor the lines before it are matched against.
 std::size_t next_anchor(const listing_state &state, std::size_t index)
 {
+    if (state.strong_held == 0)
+        return NOT_FOUND;
     std::size_t end = std::min(state.window_count, index + 1 + LOOKAHEAD_LINES);
     for (std::size_t next = index + 1; next < end; ++next) {
         const held_line &line = held(state, next);
@@ -454,7 +463,7 @@ bool settle_split(listing_state &state, std::size_t index, std::uint32_t number,
     if (!(checks_strictly(joined, &strict_number, first.letters) && strict_number == number) &&
         !(read_typed_line(joined, length, typed) && typed_line_checks(typed, number, first.letters)))
         return false;
-    second.used = true;
+    take_line(state, second);
     settle_good(state, first, verdict, number, line_outcome::split);
     verdict.other_typed_number = second.typed_number;
     return true;
@@ -488,6 +497,7 @@ bool settle_joined(listing_state &state, std::size_t index, std::uint32_t number
         settle_good(state, line, verdict, number, line_outcome::joined);
         std::memcpy(verdict.letters, line.letters, LETTER_COUNT);
         line = second;
+        state.strong_held += line.strong ? 1 : 0;
         return true;
     }
     return false;
@@ -518,14 +528,14 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
         if (room == 0) {
             if ((has_own && own == closing.strong_number) ||
                 repairs_to(line, closing.strong_number, closing.letters, verdict.repairs)) {
-                settle_held(line, verdict, line_outcome::retyped);
+                settle_held(state, line, verdict, line_outcome::retyped);
                 verdict.number = closing.strong_number;
                 verdict.other_typed_number = closing.typed_number;
                 verdict.repairs.count = 0;
                 return;
             }
             if (!settle_split(state, index, wanted, verdict))
-                settle_extra(line, verdict);
+                settle_extra(state, line, verdict);
             return;
         }
         if (has_own && own > wanted && own < closing.strong_number && asking <= room && own - wanted <= room - asking) {
@@ -552,7 +562,7 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
         if (asking > room && !(has_own && own == wanted) && !has_repairs(line, wanted, verdict.repairs)) {
             if (settle_split(state, index, wanted, verdict) || settle_joined(state, index, wanted, verdict))
                 return;
-            settle_extra(line, verdict);
+            settle_extra(state, line, verdict);
             return;
         }
     } else if (has_own && own > wanted && own - wanted <= GAP_WINDOW && !has_repairs(line, wanted, verdict.repairs) &&
@@ -585,7 +595,7 @@ void settle_strong(listing_state &state, std::size_t index, bool forced, line_ve
     }
     if (number <= count) {
         if (!settle_typed_twice(state, line, number, verdict)) {
-            settle_extra(line, verdict);
+            settle_extra(state, line, verdict);
             verdict.number = number;
             kept_line *kept = find_kept(state, number);
             verdict.other_typed_number = kept != nullptr ? kept->typed_number : 0;
@@ -699,13 +709,13 @@ void add_typed_line(listing_state &state, const char *line, std::size_t length)
         line += 3;
         length -= 3;
     }
-    typed_line typed;
-    if (classify_line(line, length, typed) == line_kind::blank)
+    held_line &added = state.window[(state.window_first + state.window_count) % WINDOW_LINES];
+    fill_held(added, state.typed_lines, line, length);
+    if (added.kind == line_kind::blank)
         return;
     ++state.lines_read;
-    held_line &added = state.window[(state.window_first + state.window_count) % WINDOW_LINES];
     ++state.window_count;
-    fill_held(added, state.typed_lines, line, length);
+    state.strong_held += added.strong ? 1 : 0;
 }
 
 bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
@@ -734,11 +744,11 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
             return true;
         held_line &line = held(state, index);
         if (line.kind == line_kind::text) {
-            settle_held(line, verdict, line_outcome::not_listing);
+            settle_held(state, line, verdict, line_outcome::not_listing);
             return true;
         }
         if (state.last_number == LAST_LINE_NUMBER) {
-            settle_held(line, verdict, line_outcome::beyond_range);
+            settle_held(state, line, verdict, line_outcome::beyond_range);
             return true;
         }
         if (line.strong)

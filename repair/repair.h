@@ -167,6 +167,8 @@ struct listing_state {
     held_line window[WINDOW_LINES];
     std::size_t window_first = 0;
     std::size_t window_count = 0;
+    // The held lines not settled that check under their own number.
+    std::size_t strong_held = 0;
 };
 
 enum class line_outcome {
