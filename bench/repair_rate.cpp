@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -288,23 +289,26 @@ bool repaired_as(const repair &candidate, const listing_line &line)
 
 line_verdict verdict;
 
-// One typed line judged as the next line after line.number - 1.
+// The verdict on one typed line judged as the next line after
+// line.number - 1, the input ending after it.
 void judge_one(row &counts, const listing_line &line, const std::string &typed)
 {
     // Errors that left the line good are no errors.
     if (typed == line.text)
         return;
-    listing_state state;
-    state.count = line.number - 1;
-    std::string text = typed;
-    judge_line(state, text.c_str(), text.size(), verdict);
+    auto state = std::make_unique<listing_state>();
+    state->last_number = line.number - 1;
+    add_typed_line(*state, typed.c_str(), typed.size());
+    bool gap = false;
+    while (settle_line(*state, true, verdict) && verdict.outcome == line_outcome::missing)
+        gap = true;
     ++counts.trials;
     bool among = false;
     for (std::size_t index = 0; index < verdict.repairs.count; ++index)
         among = among || repaired_as(verdict.repairs.items[index], line);
     bool same = verdict.number == line.number && std::memcmp(verdict.letters, line.letters, LETTER_COUNT) == 0;
     if (verdict.outcome == line_outcome::fixed || verdict.outcome == line_outcome::good) {
-        if (same && verdict.missing_count == 0)
+        if (same && !gap)
             ++counts.fixed_correctly;
         else
             ++counts.fixed_wrongly;
@@ -339,26 +343,24 @@ void judge_listing(row &counts, bool drop)
 {
     std::vector<listing_line> lines = random_listing();
     std::size_t chosen = 1 + pick(LISTING_LINES - 2);
-    listing_state state;
-    state.count = lines.front().number - 1;
-    std::size_t findings = 0;
-    bool right = false;
+    auto state = std::make_unique<listing_state>();
+    state->last_number = lines.front().number - 1;
     for (std::size_t index = 0; index < LISTING_LINES; ++index) {
         if (drop && index == chosen)
             continue;
-        for (int copy = 0; copy < (!drop && index == chosen ? 2 : 1); ++copy) {
-            judge_line(state, lines[index].text.c_str(), lines[index].text.size(), verdict);
-            if (verdict.missing_count > 0) {
-                ++findings;
-                right = drop && verdict.missing_first == lines[chosen].number && verdict.missing_count == 1;
-            }
-            if (verdict.outcome == line_outcome::typed_twice) {
-                ++findings;
-                right = !drop && verdict.number == lines[chosen].number;
-            } else if (verdict.outcome != line_outcome::good) {
-                ++findings;
-            }
-        }
+        for (int copy = 0; copy < (!drop && index == chosen ? 2 : 1); ++copy)
+            add_typed_line(*state, lines[index].text.c_str(), lines[index].text.size());
+    }
+    std::size_t findings = 0;
+    bool right = false;
+    while (settle_line(*state, true, verdict)) {
+        if (verdict.outcome == line_outcome::good)
+            continue;
+        ++findings;
+        if (verdict.outcome == line_outcome::missing)
+            right = drop && verdict.number == lines[chosen].number && verdict.missing_count == 1;
+        else if (verdict.outcome == line_outcome::typed_twice)
+            right = !drop && verdict.number == lines[chosen].number;
     }
     ++counts.trials;
     if (findings == 1 && right)
