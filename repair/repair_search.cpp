@@ -187,6 +187,52 @@ std::int32_t place_weight(std::size_t place)
     return static_cast<std::int32_t>(place / GROUP_LENGTH * (GROUP_LENGTH + 1) + place % GROUP_LENGTH + 1);
 }
 
+// How the sum moves when the letter at place is read as one that OCR most
+// often confuses it with: up to two such moves, 0 for none.
+std::size_t strong_confusion_moves(const char *letters, std::size_t place, std::int32_t *moves)
+{
+    std::size_t count = 0;
+    for (std::size_t index = 0; STRONG_CONFUSIONS[index] != '\0'; index += 2) {
+        char one = STRONG_CONFUSIONS[index];
+        char other = STRONG_CONFUSIONS[index + 1];
+        char typed = letters[place];
+        char right = typed == one ? other : typed == other ? one : '\0';
+        if (right != '\0')
+            moves[count++] = place_weight(place) * (right - typed);
+    }
+    return count;
+}
+
+// True when two of the confusions OCR makes most, at two other places,
+// move the sum by difference as well: T read as I at places p and q moves
+// it as an I read as T at place p + q does.
+bool two_strong_confusions_fit(const char *letters, std::size_t place, std::int32_t difference)
+{
+    for (std::size_t first = 0; first < LETTER_COUNT; ++first) {
+        std::int32_t first_moves[2];
+        std::size_t first_count = first == place ? 0 : strong_confusion_moves(letters, first, first_moves);
+        for (std::size_t second = first + 1; second < LETTER_COUNT && first_count > 0; ++second) {
+            std::int32_t second_moves[2];
+            std::size_t second_count = second == place ? 0 : strong_confusion_moves(letters, second, second_moves);
+            for (std::size_t one = 0; one < first_count; ++one) {
+                for (std::size_t other = 0; other < second_count; ++other) {
+                    if (first_moves[one] + second_moves[other] == difference)
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// A code letter read for another is pinned only as one of the confusions
+// OCR makes most, and only when no two of them explain the line as well.
+bool pins_code_letter(const char *letters, std::size_t place, char right, std::int32_t difference)
+{
+    return confused_in(STRONG_CONFUSIONS, letters[place], right) &&
+           !two_strong_confusions_fit(letters, place, difference);
+}
+
 // The one character for the place that moves sum to checksum, when it is
 // a code letter; 0 when there is none.
 char solve_letter(std::uint32_t sum, std::uint32_t checksum, std::size_t place, char typed)
@@ -324,7 +370,9 @@ void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, 
         if (right == 0)
             continue;
         letters[place] = right;
-        bool pinned = foreign == 1 && pins_letter(typed_character, right);
+        auto difference = static_cast<std::int32_t>(checksum - sum);
+        bool pinned = foreign == 1 ? pins_letter(typed_character, right)
+                                   : pins_code_letter(typed.middle, place, right, difference);
         add_letter_repair(list, foreign == 1 ? repair_kind::no_code_letter : repair_kind::code_letter,
                           letter_weight(typed_character, right), pinned, number, letters, place, typed_character);
         letters[place] = typed_character;
@@ -435,10 +483,12 @@ void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number
                 right[place] = solve_letter(letters_sum(number, letters), checksum, start + place, ' ');
                 if (right[place] == 0)
                     continue;
-                // Nothing shows which letter was left out: one more slip
-                // would often look the same.
+                // Nothing shows which letter was left out, and one more slip
+                // would often look the same; only in the last group, whose
+                // places weigh 26 to 29, would it have to move the sum by
+                // such a multiple, which it rarely does.
                 made = new_repair(repair_kind::letter_left_out, group + 1, place + 1, left_out_weight(right, place),
-                                  false);
+                                  group + 1 == GROUP_COUNT);
             } else {
                 std::memcpy(right, group_typed, place);
                 std::memcpy(right + place, group_typed + place + 1, GROUP_LENGTH - place);

@@ -197,6 +197,14 @@ TEST(FindRepairs, SaysHowSureARepairIs)
         {"checksum's last digit left out", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 3073\n", 1, false},
         {"a code letter for another", "1000 RTYU IDFG HJKC VBNM RTYU IDFH 30738\n", 1, false},
         {"a lower-case code letter for another", "1000 RTYU IDFG HJKC VBNM RTYU IDFh 30738\n", 1, false},
+        // OCR reads I for T, J for U or for I more than any other slip.
+        {"T read for an I", "1000 TFGY FMFB YRFY GJGI FDGU YRGI 30745\n", 1, true},
+        {"J read for a U", "1000 IFGY FMFB YRFY GJGI FDGJ YRGI 30745\n", 1, true},
+        {"a letter left out in the first group", "1000 FGY FMFB YRFY GJGI FDGU YRGI 30745\n", 1, false},
+        {"a letter left out in the fifth group", "1000 IFGY FMFB YRFY GJGI FGU YRGI 30745\n", 1, false},
+        // In the last group a second slip would have to move the sum by a
+        // multiple of the place's weight, 26 to 29.
+        {"a letter left out in the last group", "1000 IFGY FMFB YRFY GJGI FDGU YGI 30745\n", 1, true},
         // A G left out and two checksum digits swapped (30745).
         {"two errors look like a letter left out", "1000 IFY FMFB YRFY GJGI FDGU YRGI 30754\n", 1, false},
         // T read as I at weights 2 and 24 moves the sum as one I read for
