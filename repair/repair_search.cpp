@@ -3,6 +3,7 @@
 #include "format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -136,6 +137,59 @@ bool likely_change(char typed, char right)
     return keyboard_neighbours(typed, right) || confused_in(OCR_CONFUSIONS, typed, right);
 }
 
+constexpr bool keys_touch(int first_row, int first_column, int second_row, int second_column)
+{
+    if (first_row == second_row)
+        return first_column - second_column == 1 || second_column - first_column == 1;
+    if (first_row > second_row)
+        return keys_touch(second_row, second_column, first_row, first_column);
+    return second_row == first_row + 1 && (second_column == first_column || second_column == first_column - 1);
+}
+
+// For every byte, the code letters it is a likely change of (bit n for the
+// letter of value n), as likely_change finds them: the search asks this for
+// every place of a line, so it is worked out once, when the program is built.
+constexpr std::array<std::uint16_t, 256> LIKELY_CODE_LETTERS = [] {
+    std::array<std::uint16_t, 256> masks{};
+    for (std::uint8_t value = 0; value < 16; ++value) {
+        char letter = code_alphabet[value];
+        auto bit = static_cast<std::uint16_t>(1U << value);
+        int letter_row = -1;
+        int letter_column = -1;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; KEY_ROWS[row][column] != '\0'; ++column) {
+                if (KEY_ROWS[row][column] == letter) {
+                    letter_row = row;
+                    letter_column = column;
+                }
+            }
+        }
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; KEY_ROWS[row][column] != '\0'; ++column) {
+                char key = KEY_ROWS[row][column];
+                if (!keys_touch(row, column, letter_row, letter_column))
+                    continue;
+                masks[static_cast<unsigned char>(key)] |= bit;
+                if (key >= 'A' && key <= 'Z')
+                    masks[static_cast<unsigned char>(key - 'A' + 'a')] |= bit;
+            }
+        }
+        for (std::size_t index = 0; OCR_CONFUSIONS[index] != '\0'; index += 2) {
+            if (OCR_CONFUSIONS[index] == letter)
+                masks[static_cast<unsigned char>(OCR_CONFUSIONS[index + 1])] |= bit;
+            if (OCR_CONFUSIONS[index + 1] == letter)
+                masks[static_cast<unsigned char>(OCR_CONFUSIONS[index])] |= bit;
+        }
+    }
+    return masks;
+}();
+
+// likely_change for a right character that is a code letter.
+bool likely_code_letter_change(char typed, char right)
+{
+    return (LIKELY_CODE_LETTERS[static_cast<unsigned char>(typed)] >> letter_value(right) & 1U) != 0;
+}
+
 // True when a character that is no code letter, typed where right was
 // meant, is one slip: a neighbouring key or OCR confusion of right, or a
 // character that stands for no code letter at all, so that nothing says
@@ -145,13 +199,7 @@ bool pins_letter(char typed, char right)
 {
     if (is_code_letter(upper_case(typed)))
         return false;
-    if (likely_change(typed, right))
-        return true;
-    for (std::size_t value = 0; value < 16; ++value) {
-        if (likely_change(typed, code_alphabet[value]))
-            return false;
-    }
-    return true;
+    return likely_code_letter_change(typed, right) || LIKELY_CODE_LETTERS[static_cast<unsigned char>(typed)] == 0;
 }
 
 std::uint16_t letter_weight(char typed, char right)
@@ -159,7 +207,7 @@ std::uint16_t letter_weight(char typed, char right)
     bool code = is_code_letter(typed);
     if (confused_in(STRONG_CONFUSIONS, typed, right))
         return WEIGHT_STRONG_CONFUSION;
-    if (likely_change(typed, right))
+    if (likely_code_letter_change(typed, right))
         return code ? WEIGHT_LIKELY_LETTER : WEIGHT_LIKELY_NO_CODE_LETTER;
     return code ? WEIGHT_CODE_LETTER : WEIGHT_NO_CODE_LETTER;
 }
