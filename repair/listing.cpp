@@ -119,13 +119,43 @@ void read_held(const held_line &line, typed_line &typed)
     read_typed_line(line.text, line.judged_length, typed);
 }
 
+void add_asking(listing_state &state, std::size_t slot, int change)
+{
+    for (std::size_t node = slot + 1; node <= WINDOW_LINES; node += node & (~node + 1))
+        state.asking_tree[node] = static_cast<std::uint16_t>(state.asking_tree[node] + change);
+}
+
+// The lines that ask in the slots before end.
+std::size_t asking_before(const listing_state &state, std::size_t end)
+{
+    std::size_t count = 0;
+    for (std::size_t node = end; node > 0; node -= node & (~node + 1))
+        count += state.asking_tree[node];
+    return count;
+}
+
+std::size_t slot_of(const listing_state &state, const held_line &line)
+{
+    return static_cast<std::size_t>(&line - state.window);
+}
+
 // Takes the held line out of the window, and sets what every verdict on it
 // carries.
 void take_line(listing_state &state, held_line &line)
 {
     if (line.strong && !line.used)
         --state.strong_held;
+    if (line.asks)
+        add_asking(state, slot_of(state, line), -1);
+    line.asks = false;
     line.used = true;
+}
+
+// A line waiting no more may be an anchor again.
+void stop_waiting(listing_state &state, held_line &line)
+{
+    line.deferred = false;
+    state.clear_to = state.clear_from;
 }
 
 void settle_held(listing_state &state, held_line &line, line_verdict &verdict, line_outcome outcome)
@@ -250,17 +280,27 @@ void settle_extra(listing_state &state, held_line &line, line_verdict &verdict)
 
 // The next held line after index that checks under a number ahead of the
 // count: the anchor the lines before it are matched against.
-std::size_t next_anchor(const listing_state &state, std::size_t index)
+std::size_t next_anchor(listing_state &state, std::size_t index)
 {
     if (state.strong_held == 0)
         return NOT_FOUND;
     std::size_t end = std::min(state.window_count, index + 1 + LOOKAHEAD_LINES);
-    for (std::size_t next = index + 1; next < end; ++next) {
+    // A line that is no anchor stays none while the count only grows, so the
+    // lines found so already are not looked at again.
+    std::uint64_t first = held(state, 0).sequence;
+    std::uint64_t from = first + index + 1;
+    std::size_t next = index + 1;
+    if (state.clear_count <= state.last_number && state.clear_from <= from && from < state.clear_to)
+        next = static_cast<std::size_t>(state.clear_to - first);
+    for (; next < end; ++next) {
         const held_line &line = held(state, next);
         if (!line.used && !line.deferred && line.strong && line.strong_number > state.last_number)
-            return next;
+            break;
     }
-    return NOT_FOUND;
+    state.clear_from = from;
+    state.clear_to = first + std::min(next, end);
+    state.clear_count = state.last_number;
+    return next < end ? next : NOT_FOUND;
 }
 
 // A line that checks under number, typed ahead of the line at index that
@@ -284,19 +324,31 @@ bool typed_ahead(const listing_state &state, std::size_t index, std::uint32_t nu
 
 // The held lines that ask for a place between the line at index and the
 // anchor at anchor: every listing line not settled that is no repeat.
+// The second half of a line split in two asks for no place of its own.
+bool second_half(const listing_state &state, std::size_t index)
+{
+    const held_line &line = held(state, index);
+    return index > 0 && !line.numbered && held(state, index - 1).short_line &&
+           held(state, index - 1).typed_number + 1 == line.typed_number;
+}
+
+// The lines from index to the anchor that take a number there. Between
+// them only weak lines can: a strong one before the first anchor is behind
+// the count, used or waiting.
 std::size_t lines_before_anchor(const listing_state &state, std::size_t index, std::size_t anchor)
 {
-    std::size_t count = 0;
-    for (std::size_t next = index; next < anchor; ++next) {
-        const held_line &line = held(state, next);
-        // The second half of a line split in two asks for no place of its own.
-        bool second_half = next > 0 && !line.numbered && held(state, next - 1).short_line &&
-                           held(state, next - 1).typed_number + 1 == line.typed_number;
-        if (!line.used && !line.deferred && line.kind == line_kind::listing && !second_half &&
-            !(line.strong && line.strong_number <= state.last_number))
-            ++count;
-    }
-    return count;
+    const held_line &line = held(state, index);
+    std::size_t count = !line.used && !line.deferred && line.kind == line_kind::listing && !second_half(state, index) &&
+                                !(line.strong && line.strong_number <= state.last_number)
+                            ? 1
+                            : 0;
+    if (anchor <= index + 1)
+        return count;
+    std::size_t start = (state.window_first + index + 1) % WINDOW_LINES;
+    std::size_t last = (state.window_first + anchor - 1) % WINDOW_LINES;
+    if (start <= last)
+        return count + asking_before(state, last + 1) - asking_before(state, start);
+    return count + asking_before(state, WINDOW_LINES) - asking_before(state, start) + asking_before(state, last + 1);
 }
 
 // How many lines typed ahead of their place, before index, wait for a
@@ -405,7 +457,7 @@ void settle_gap(listing_state &state, std::size_t index, std::uint32_t number, l
         if (line.used || other == index || line.kind != line_kind::listing)
             continue;
         if (line.strong && line.strong_number == wanted) {
-            line.deferred = false;
+            stop_waiting(state, line);
             settle_good(state, line, verdict, wanted, line_outcome::out_of_order);
             return;
         }
@@ -426,7 +478,7 @@ void settle_gap(listing_state &state, std::size_t index, std::uint32_t number, l
     }
     if (waiting != NOT_FOUND) {
         held_line &line = held(state, waiting);
-        line.deferred = false;
+        stop_waiting(state, line);
         settle_repairs(state, line, verdict, wanted);
         return;
     }
@@ -498,7 +550,9 @@ bool settle_joined(listing_state &state, std::size_t index, std::uint32_t number
             continue;
         settle_good(state, line, verdict, number, line_outcome::joined);
         std::memcpy(verdict.letters, line.letters, LETTER_COUNT);
+        std::uint64_t sequence = line.sequence;
         line = second;
+        line.sequence = sequence;
         state.strong_held += line.strong ? 1 : 0;
         return true;
     }
@@ -637,7 +691,7 @@ bool settle_waiting(listing_state &state, std::size_t index, line_verdict &verdi
     for (std::size_t other = 0; other < index; ++other) {
         held_line &line = held(state, other);
         if (!line.used && line.deferred && line.strong_number == state.last_number + 1) {
-            line.deferred = false;
+            stop_waiting(state, line);
             settle_good(state, line, verdict, line.strong_number, line_outcome::out_of_order);
             return true;
         }
@@ -650,6 +704,7 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
     line.typed_number = typed_number;
     line.used = false;
     line.deferred = false;
+    line.asks = false;
     line.strong = false;
     line.numbered = false;
     line.short_line = false;
@@ -711,13 +766,18 @@ void add_typed_line(listing_state &state, const char *line, std::size_t length)
         line += 3;
         length -= 3;
     }
-    held_line &added = state.window[(state.window_first + state.window_count) % WINDOW_LINES];
+    std::size_t slot = (state.window_first + state.window_count) % WINDOW_LINES;
+    held_line &added = state.window[slot];
     fill_held(added, state.typed_lines, line, length);
     if (added.kind == line_kind::blank)
         return;
+    added.sequence = state.held_added++;
     ++state.lines_read;
     ++state.window_count;
     state.strong_held += added.strong ? 1 : 0;
+    added.asks = !added.strong && added.kind == line_kind::listing && !second_half(state, state.window_count - 1);
+    if (added.asks)
+        add_asking(state, slot, 1);
 }
 
 bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
@@ -740,7 +800,7 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
         bool forced = index == state.window_count || (index > 0 && window_full(state));
         if (forced) {
             index = 0;
-            held(state, index).deferred = false;
+            stop_waiting(state, held(state, index));
         }
         if (settle_waiting(state, index, verdict))
             return true;

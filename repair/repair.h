@@ -62,6 +62,11 @@ struct held_line {
     bool used = false;
     // Typed ahead of its place: it waits for the gap it belongs in.
     bool deferred = false;
+    // Its place among the held lines, counting from 0.
+    std::uint64_t sequence = 0;
+    // Weak, a listing line and no second half of a split line: while not
+    // used it asks for a number of its own before the next anchor.
+    bool asks = false;
     // The line as typed (a byte-order mark taken off), and the part of it
     // that is judged: text behind the checksum is left out of that.
     char text[LINE_BUFFER_SIZE];
@@ -82,6 +87,15 @@ struct listing_state {
     std::size_t window_count = 0;
     // The held lines not settled that check under their own number.
     std::size_t strong_held = 0;
+    std::uint64_t held_added = 0;
+    // The held lines from clear_from to clear_to (by sequence, the end not
+    // included) are no anchors, as found when last_number was clear_count.
+    std::uint64_t clear_from = 0;
+    std::uint64_t clear_to = 0;
+    std::uint32_t clear_count = 0;
+    // A Fenwick tree over the window's slots that counts the lines that ask,
+    // so that the lines before an anchor are counted without a walk.
+    std::uint16_t asking_tree[WINDOW_LINES + 1] = {};
 };
 
 enum class line_outcome {
