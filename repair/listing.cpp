@@ -114,11 +114,6 @@ std::size_t typed_text(const typed_line &typed, char *text)
     return length;
 }
 
-void read_held(const held_line &line, typed_line &typed)
-{
-    read_typed_line(line.text, line.judged_length, typed);
-}
-
 void add_asking(listing_state &state, std::size_t slot, int change)
 {
     for (std::size_t node = slot + 1; node <= WINDOW_LINES; node += node & (~node + 1))
@@ -214,16 +209,14 @@ void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict
 
 void settle_repairs(listing_state &state, held_line &line, line_verdict &verdict, std::uint32_t number)
 {
-    typed_line typed;
-    read_held(line, typed);
+    const typed_line &typed = line.typed;
     find_repairs(typed, number, verdict.repairs);
     finish_repairs(state, line, verdict, number, typed);
 }
 
 bool has_repairs(const held_line &line, std::uint32_t number, repair_list &scratch)
 {
-    typed_line typed;
-    read_held(line, typed);
+    const typed_line &typed = line.typed;
     find_repairs(typed, number, scratch);
     return scratch.count > 0;
 }
@@ -231,8 +224,7 @@ bool has_repairs(const held_line &line, std::uint32_t number, repair_list &scrat
 // True when a repair of the line as number gives letters.
 bool repairs_to(const held_line &line, std::uint32_t number, const char *letters, repair_list &scratch)
 {
-    typed_line typed;
-    read_held(line, typed);
+    const typed_line &typed = line.typed;
     find_repairs(typed, number, scratch);
     for (std::size_t index = 0; index < scratch.count; ++index) {
         if (std::memcmp(scratch.items[index].letters, letters, LETTER_COUNT) == 0)
@@ -253,8 +245,7 @@ bool repeats_kept_line(listing_state &state, const held_line &line, std::uint32_
             return line.strong_number == number && std::memcmp(line.letters, kept->letters, LETTER_COUNT) == 0;
         return repairs_to(line, number, kept->letters, verdict.repairs);
     }
-    typed_line typed;
-    read_held(line, typed);
+    const typed_line &typed = line.typed;
     char text[KEPT_TEXT_MAX];
     std::size_t length = typed_text(typed, text);
     return length > 0 && length == kept->typed_length && std::memcmp(text, kept->typed, length) == 0;
@@ -511,7 +502,7 @@ bool settle_split(listing_state &state, std::size_t index, std::uint32_t number,
     std::memcpy(joined, first.text, first_length);
     joined[first_length] = ' ';
     std::memcpy(joined + first_length + 1, second.text, second.length + 1);
-    std::size_t length = first_length + 1 + judged_length(second.text, second.length);
+    std::size_t length = first_length + 1 + second.judged_length;
     typed_line typed;
     std::uint32_t strict_number = 0;
     if (!(checks_strictly(joined, &strict_number, first.letters) && strict_number == number) &&
@@ -553,6 +544,8 @@ bool settle_joined(listing_state &state, std::size_t index, std::uint32_t number
         std::uint64_t sequence = line.sequence;
         line = second;
         line.sequence = sequence;
+        // The copy's fields still point into the text of second.
+        read_typed_line(line.text, line.judged_length, line.typed);
         state.strong_held += line.strong ? 1 : 0;
         return true;
     }
@@ -626,8 +619,7 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
         settle_gap(state, index, own, verdict);
         return;
     }
-    typed_line typed;
-    read_held(line, typed);
+    const typed_line &typed = line.typed;
     find_repairs(typed, wanted, verdict.repairs);
     if (verdict.repairs.count == 0 &&
         (settle_split(state, index, wanted, verdict) || settle_joined(state, index, wanted, verdict)))
@@ -713,7 +705,7 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
     line.text[length] = '\0';
     line.length = length;
     line.judged_length = judged_length(line.text, length);
-    typed_line typed;
+    typed_line &typed = line.typed;
     line.kind = classify_line(line.text, line.judged_length, typed);
     if (line.kind != line_kind::listing)
         return;

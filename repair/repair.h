@@ -72,6 +72,8 @@ struct held_line {
     char text[LINE_BUFFER_SIZE];
     std::size_t length = 0;
     std::size_t judged_length = 0;
+    // The judged part read leniently, once; its fields point into text.
+    typed_line typed;
 };
 
 // What follows the listing: the number of the last listing line settled,
