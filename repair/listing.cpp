@@ -366,26 +366,42 @@ bool number_claimed(const listing_state &state, std::uint32_t number)
     return false;
 }
 
+// True when typed is right with one digit wrong, two neighbours swapped, or
+// a digit left out or one too many.
+bool one_digit_slip(const char *typed, std::size_t typed_length, const char *right, std::size_t right_length)
+{
+    std::size_t prefix = 0;
+    std::size_t shorter = std::min(typed_length, right_length);
+    while (prefix < shorter && typed[prefix] == right[prefix])
+        ++prefix;
+    if (typed_length == right_length) {
+        if (prefix == typed_length)
+            return false;
+        if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0)
+            return true;
+        return prefix + 1 < typed_length && typed[prefix] == right[prefix + 1] && typed[prefix + 1] == right[prefix] &&
+               std::memcmp(typed + prefix + 2, right + prefix + 2, typed_length - prefix - 2) == 0;
+    }
+    if (typed_length + 1 == right_length)
+        return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0;
+    return typed_length == right_length + 1 && std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0;
+}
+
 // The one number from first to below end, that no held line checks under,
-// that own turns into with one digit changed: a line number slip that left
-// the line in its place.
+// that own turns into with one digit slip: a line number slip that left the
+// line in its place.
 bool nearest_number(const listing_state &state, std::uint32_t own, std::uint32_t first, std::uint32_t end,
                     std::uint32_t *nearest)
 {
     if (end - first > GAP_WINDOW)
         return false;
     char typed[16];
-    char *typed_end = std::to_chars(typed, typed + sizeof typed, own).ptr;
+    auto typed_length = static_cast<std::size_t>(std::to_chars(typed, typed + sizeof typed, own).ptr - typed);
     std::size_t found = 0;
     for (std::uint32_t number = first; number < end; ++number) {
         char digits[16];
-        char *digits_end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        if (digits_end - digits != typed_end - typed || number_claimed(state, number))
-            continue;
-        std::size_t differences = 0;
-        for (std::ptrdiff_t place = 0; place < typed_end - typed; ++place)
-            differences += typed[place] != digits[place] ? 1 : 0;
-        if (differences == 1) {
+        auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+        if (!number_claimed(state, number) && one_digit_slip(typed, typed_length, digits, length)) {
             ++found;
             *nearest = number;
         }
