@@ -384,7 +384,8 @@ bool one_digit_slip(const char *typed, std::size_t typed_length, const char *rig
     }
     if (typed_length + 1 == right_length)
         return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0;
-    return typed_length == right_length + 1 && std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0;
+    return typed_length == right_length + 1 &&
+           std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0;
 }
 
 // The one number from first to below end, that no held line checks under,
