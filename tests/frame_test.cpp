@@ -9,21 +9,21 @@ namespace {
 
 // The options of a tool of the family: -o FILE, --check VALUE and --flag.
 struct parsed {
+    // The command line's words: what the reader gives back points into them.
+    std::vector<std::string> words;
     bool accepted = false;
     command_line command;
     tool_option options[3] = {{"-o", nullptr, true}, {nullptr, "--check", true}, {nullptr, "--flag", false}};
 };
 
-parsed parse(const std::vector<std::string> &arguments)
+void parse(const std::vector<std::string> &arguments, parsed &result)
 {
-    std::vector<std::string> words = {"tool"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    result.words = {"tool"};
+    result.words.insert(result.words.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
-    for (std::string &word : words)
+    for (std::string &word : result.words)
         argv.push_back(word.data());
-    parsed result;
     result.accepted = read_command_line(static_cast<int>(argv.size()), argv.data(), result.options, 3, result.command);
-    return result;
 }
 
 struct accepted_case {
@@ -56,7 +56,8 @@ TEST(ReadCommandLine, Accepted)
     };
     for (const accepted_case &test : cases) {
         SCOPED_TRACE(test.name);
-        parsed result = parse(test.arguments);
+        parsed result;
+        parse(test.arguments, result);
         ASSERT_TRUE(result.accepted);
         EXPECT_STREQ(result.command.operand, test.operand);
         EXPECT_STREQ(result.options[0].value, test.output);
@@ -88,7 +89,8 @@ TEST(ReadCommandLine, Refused)
     };
     for (const refused_case &test : cases) {
         SCOPED_TRACE(test.name);
-        parsed result = parse(test.arguments);
+        parsed result;
+        parse(test.arguments, result);
         ASSERT_FALSE(result.accepted);
         EXPECT_STREQ(result.command.fault, test.fault);
         EXPECT_STREQ(result.command.fault_argument, test.fault_argument);

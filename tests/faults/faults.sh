@@ -114,7 +114,9 @@ no_temporary_left() {
 # with_strace COMMAND...: runs COMMAND under strace with the options in the
 # array strace_options, as run does; a command that hangs ends after a minute.
 with_strace() {
-    timeout 60 "$strace" -qq -o strace.log "${strace_options[@]}" -- "$@" >out 2>err
+    # The leak check of a sanitized build cannot run under ptrace.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        timeout 60 "$strace" -qq -o strace.log "${strace_options[@]}" -- "$@" >out 2>err
     rc=$?
 }
 
