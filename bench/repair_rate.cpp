@@ -280,6 +280,9 @@ struct row {
     std::uint64_t listed_first = 0;
     std::uint64_t fixed_wrongly = 0;
     std::uint64_t not_found = 0;
+    // The right repair the only one reported: fixed, or the one possible
+    // repair of a line that does not pin it.
+    std::uint64_t alone = 0;
 };
 
 bool repaired_as(const repair &candidate, const listing_line &line)
@@ -308,14 +311,17 @@ void judge_one(row &counts, const listing_line &line, const std::string &typed)
         among = among || repaired_as(verdict.repairs.items[index], line);
     bool same = verdict.number == line.number && std::memcmp(verdict.letters, line.letters, LETTER_COUNT) == 0;
     if (verdict.outcome == line_outcome::fixed || verdict.outcome == line_outcome::good) {
-        if (same && !gap)
+        if (same && !gap) {
             ++counts.fixed_correctly;
-        else
+            ++counts.alone;
+        } else
             ++counts.fixed_wrongly;
     } else if (verdict.outcome == line_outcome::ambiguous && among) {
         ++counts.listed;
         if (repaired_as(verdict.repairs.items[0], line))
             ++counts.listed_first;
+        if (verdict.repairs.count == 1)
+            ++counts.alone;
     } else if (verdict.outcome == line_outcome::typed_twice) {
         ++counts.fixed_wrongly;
     } else {
@@ -363,12 +369,14 @@ void judge_listing(row &counts, bool drop)
             right = !drop && verdict.number == lines[chosen].number;
     }
     ++counts.trials;
-    if (findings == 1 && right)
+    if (findings == 1 && right) {
         ++counts.fixed_correctly;
-    else if (findings > 0)
+        ++counts.alone;
+    } else if (findings > 0) {
         ++counts.fixed_wrongly;
-    else
+    } else {
         ++counts.not_found;
+    }
 }
 
 void print_share(std::uint64_t part, std::uint64_t whole)
@@ -384,6 +392,7 @@ void print_row(const row &counts)
     print_share(counts.listed_first, counts.trials);
     print_share(counts.fixed_wrongly, counts.trials);
     print_share(counts.not_found, counts.trials);
+    print_share(counts.alone, counts.trials);
     std::printf("\n");
 }
 
@@ -395,6 +404,7 @@ void add_row(row &total, const row &counts)
     total.listed_first += counts.listed_first;
     total.fixed_wrongly += counts.fixed_wrongly;
     total.not_found += counts.not_found;
+    total.alone += counts.alone;
 }
 
 using injector = void (*)(typed_form &);
@@ -447,8 +457,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("%-44s %8s %13s %13s %13s %13s %13s\n", "error class", "trials", "fixed right", "listed",
-                "listed first", "fixed wrong", "not found");
+    std::printf("%-44s %8s %13s %13s %13s %13s %13s %13s\n", "error class", "trials", "fixed right", "listed",
+                "listed first", "fixed wrong", "not found", "only one");
     row singles{"single errors, all classes"};
     for (const error_class &single : CLASSES) {
         row counts{single.name};
