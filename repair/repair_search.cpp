@@ -392,7 +392,7 @@ void add_lower_case_repairs(const typed_line &typed, std::uint32_t number, std::
 }
 
 void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
-                                 repair_list &list)
+                                 std::uint32_t sum, repair_list &list)
 {
     if (typed.middle_length != LETTER_COUNT)
         return;
@@ -409,7 +409,6 @@ void add_wrong_character_repairs(const typed_line &typed, std::uint32_t number, 
     }
     if (foreign > 1)
         return;
-    std::uint32_t sum = letters_sum(number, typed.middle);
     char letters[LETTER_COUNT];
     std::memcpy(letters, typed.middle, LETTER_COUNT);
     for (std::size_t place = first; place < last; ++place) {
@@ -451,12 +450,13 @@ void add_space_for_letter_repairs(const typed_line &typed, std::uint32_t number,
         add_space_repair_at(typed, number, checksum, typed.split_place, list);
 }
 
-void add_swap_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum, repair_list &list)
+void add_swap_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum, std::uint32_t sum,
+                      repair_list &list)
 {
     if (typed.middle_length != LETTER_COUNT || !all_code_letters(typed.middle, LETTER_COUNT))
         return;
     // Neighbours a, b swapped move the sum by a - b: their weights differ by one.
-    auto difference = static_cast<std::int32_t>(checksum - letters_sum(number, typed.middle));
+    auto difference = static_cast<std::int32_t>(checksum - sum);
     char letters[LETTER_COUNT];
     std::memcpy(letters, typed.middle, LETTER_COUNT);
     for (std::size_t place = 0; place + 1 < LETTER_COUNT; ++place) {
@@ -608,14 +608,13 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
            std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0;
 }
 
-void add_checksum_repair(const typed_line &typed, std::uint32_t number, repair_list &list)
+void add_checksum_repair(const typed_line &typed, std::uint32_t number, std::uint32_t sum, repair_list &list)
 {
     if (!number_reads_as(typed, number) || typed.middle_length != LETTER_COUNT ||
         !all_code_letters(typed.middle, LETTER_COUNT) || typed.checksum_length == 0 ||
         typed.checksum_length > NUMBER_TEXT_MAX)
         return;
     std::uint32_t checksum = 0;
-    std::uint32_t sum = letters_sum(number, typed.middle);
     if (typed_checksum(typed, &checksum) && sum == checksum)
         return;
     char right[NUMBER_TEXT_MAX];
@@ -900,17 +899,20 @@ void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &li
 {
     list.count = 0;
     if (number_reads_as(typed, number)) {
+        // The sum of the letters as typed, for every class that changes one
+        // or two of them: only the change moves it.
+        std::uint32_t sum = typed.middle_length == LETTER_COUNT ? letters_sum(number, typed.middle) : 0;
         // The letter classes meet the typed checksum.
         std::uint32_t checksum = 0;
         if (typed_checksum(typed, &checksum)) {
             add_lower_case_repairs(typed, number, checksum, list);
-            add_wrong_character_repairs(typed, number, checksum, list);
+            add_wrong_character_repairs(typed, number, checksum, sum, list);
             add_space_for_letter_repairs(typed, number, checksum, list);
-            add_swap_repairs(typed, number, checksum, list);
+            add_swap_repairs(typed, number, checksum, sum, list);
             if (!add_space_at_group_edge_repair(typed, number, checksum, list))
                 add_left_out_or_extra_repairs(typed, number, checksum, list);
         }
-        add_checksum_repair(typed, number, list);
+        add_checksum_repair(typed, number, sum, list);
     } else {
         add_line_number_repair(typed, number, list);
     }
