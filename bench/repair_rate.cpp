@@ -1,7 +1,8 @@
 // Puts one random error of each class into random listing lines many times,
 // lets velkfix's judge read them, and prints per class how often the error
-// was fixed correctly, listed among several repairs, fixed wrongly or not
-// found. Run through bench/repair-rate.
+// was fixed correctly, listed as a possible repair (and listed first), fixed
+// wrongly or not found; then the same for two errors of every pair of
+// classes in one line (TRIALS / 4 each). Run through bench/repair-rate.
 //
 //   repair_rate [TRIALS [SEED [LISTING]]]
 //
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -78,15 +81,33 @@ bool read_listing(const char *name)
     return !given_lines.empty();
 }
 
-// Offsets in a canonical line.
-std::size_t letter_offset(const listing_line &line, std::size_t place)
+// A typed line in its parts, so that errors can be put in one after the
+// other: the number field, the six groups as typed, the checksum field.
+// touched is the group the last letter error went into, -1 for none.
+struct typed_form {
+    std::string number;
+    std::string groups[GROUP_COUNT];
+    std::string checksum;
+    int touched = -1;
+};
+
+typed_form form_of(const listing_line &line)
 {
-    return line.text.find(' ') + 1 + place / GROUP_LENGTH * (GROUP_LENGTH + 1) + place % GROUP_LENGTH;
+    typed_form form;
+    form.number = std::to_string(line.number);
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+        form.groups[group].assign(line.letters + group * GROUP_LENGTH, GROUP_LENGTH);
+    form.checksum = line.text.substr(line.text.rfind(' ') + 1);
+    form.checksum.pop_back();
+    return form;
 }
 
-std::size_t checksum_offset(const listing_line &line)
+std::string text_of(const typed_form &form)
 {
-    return line.text.rfind(' ') + 1;
+    std::string text = form.number;
+    for (const std::string &group : form.groups)
+        text += ' ' + group;
+    return text + ' ' + form.checksum + '\n';
 }
 
 char other_than(const char *choices, char typed)
@@ -99,11 +120,29 @@ char other_than(const char *choices, char typed)
     }
 }
 
-// A digit field (from offset, length digits) with one digit error of the
-// given kind: 0 wrong, 1 left out, 2 doubled, 3 neighbours swapped.
-std::string digit_error(std::string text, std::size_t offset, std::size_t length, int kind)
+// A code letter of a group no earlier error touched, picked at random; the
+// group it is in is marked as touched. False when there is none.
+bool pick_letter(typed_form &form, std::size_t *group, std::size_t *place)
 {
-    std::size_t place = offset + pick(length);
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    for (std::size_t index = 0; index < GROUP_COUNT; ++index) {
+        for (std::size_t offset = 0; offset < form.groups[index].size(); ++offset) {
+            if (static_cast<int>(index) != form.touched && is_code_letter(form.groups[index][offset]))
+                places.emplace_back(index, offset);
+        }
+    }
+    if (places.empty())
+        return false;
+    std::tie(*group, *place) = places[pick(places.size())];
+    form.touched = static_cast<int>(*group);
+    return true;
+}
+
+// A digit field with one digit error of the given kind: 0 wrong, 1 left
+// out, 2 doubled, 3 neighbours swapped.
+void digit_error(std::string &text, int kind)
+{
+    std::size_t place = pick(text.size());
     switch (kind) {
     case 0:
         text[place] = other_than(DIGITS, text[place]);
@@ -115,120 +154,122 @@ std::string digit_error(std::string text, std::size_t offset, std::size_t length
         text.insert(place, 1, text[place]);
         break;
     default:
-        if (text.substr(offset, length).find_first_not_of(text[offset]) == std::string::npos)
-            return digit_error(text, offset, length, 0);
+        if (text.find_first_not_of(text[0]) == std::string::npos) {
+            digit_error(text, 0);
+            return;
+        }
         for (;;) {
-            place = offset + pick(length - 1);
+            place = pick(text.size() - 1);
             if (text[place] != text[place + 1])
                 break;
         }
         std::swap(text[place], text[place + 1]);
         break;
     }
-    return text;
 }
 
 std::string no_code_letters()
 {
     std::string characters;
     for (int character = '!'; character <= '~'; ++character) {
-        if (!is_code_letter(character))
+        if (!is_code_letter(static_cast<char>(character)))
             characters += static_cast<char>(character);
     }
     return characters;
 }
 
-std::string lower_case_letter(const listing_line &line)
+void lower_case_letter(typed_form &form)
 {
-    std::string text = line.text;
-    std::size_t offset = letter_offset(line, pick(LETTER_COUNT));
-    text[offset] = static_cast<char>(text[offset] - 'A' + 'a');
-    return text;
+    std::size_t group = 0;
+    std::size_t place = 0;
+    if (pick_letter(form, &group, &place))
+        form.groups[group][place] = static_cast<char>(form.groups[group][place] - 'A' + 'a');
 }
 
-std::string lower_case_line(const listing_line &line)
+void lower_case_line(typed_form &form)
 {
-    std::string text = line.text;
-    for (char &character : text) {
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
+    for (std::string &group : form.groups) {
+        for (char &character : group) {
+            if (character >= 'A' && character <= 'Z')
+                character = static_cast<char>(character - 'A' + 'a');
+        }
     }
-    return text;
 }
 
-std::string wrong_no_code_letter(const listing_line &line)
+void wrong_no_code_letter(typed_form &form)
 {
     static const std::string characters = no_code_letters();
-    std::string text = line.text;
-    text[letter_offset(line, pick(LETTER_COUNT))] = characters[pick(characters.size())];
-    return text;
+    std::size_t group = 0;
+    std::size_t place = 0;
+    if (pick_letter(form, &group, &place))
+        form.groups[group][place] = characters[pick(characters.size())];
 }
 
-std::string space_for_letter(const listing_line &line)
+void space_for_letter(typed_form &form)
 {
-    std::string text = line.text;
-    text[letter_offset(line, pick(LETTER_COUNT))] = ' ';
-    return text;
+    std::size_t group = 0;
+    std::size_t place = 0;
+    if (pick_letter(form, &group, &place))
+        form.groups[group][place] = ' ';
 }
 
-std::string wrong_code_letter(const listing_line &line)
+void wrong_code_letter(typed_form &form)
 {
-    std::string text = line.text;
-    std::size_t offset = letter_offset(line, pick(LETTER_COUNT));
-    text[offset] = other_than(code_alphabet, text[offset]);
-    return text;
+    std::size_t group = 0;
+    std::size_t place = 0;
+    if (pick_letter(form, &group, &place))
+        form.groups[group][place] = other_than(code_alphabet, form.groups[group][place]);
 }
 
-std::string swapped_letters(const listing_line &line)
+void swapped_letters(typed_form &form)
 {
-    for (;;) {
-        std::size_t place = pick(GROUP_COUNT) * GROUP_LENGTH + pick(GROUP_LENGTH - 1);
-        if (line.letters[place] == line.letters[place + 1])
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::size_t group = pick(GROUP_COUNT);
+        std::string &letters = form.groups[group];
+        if (static_cast<int>(group) == form.touched || letters.size() < 2)
             continue;
-        std::string text = line.text;
-        std::swap(text[letter_offset(line, place)], text[letter_offset(line, place + 1)]);
-        return text;
+        std::size_t place = pick(letters.size() - 1);
+        if (letters[place] == letters[place + 1] || !is_code_letter(letters[place]) ||
+            !is_code_letter(letters[place + 1]))
+            continue;
+        std::swap(letters[place], letters[place + 1]);
+        form.touched = static_cast<int>(group);
+        return;
     }
 }
 
-std::string left_out_letter(const listing_line &line)
+void left_out_letter(typed_form &form)
 {
-    std::string text = line.text;
-    text.erase(letter_offset(line, pick(LETTER_COUNT)), 1);
-    return text;
+    std::size_t group = 0;
+    std::size_t place = 0;
+    if (pick_letter(form, &group, &place))
+        form.groups[group].erase(place, 1);
 }
 
-std::string doubled_letter(const listing_line &line)
+void doubled_letter(typed_form &form)
 {
-    std::string text = line.text;
-    std::size_t offset = letter_offset(line, pick(LETTER_COUNT));
-    text.insert(offset, 1, text[offset]);
-    return text;
+    std::size_t group = 0;
+    std::size_t place = 0;
+    if (pick_letter(form, &group, &place))
+        form.groups[group].insert(place, 1, form.groups[group][place]);
 }
 
-std::string wrong_line_number(const listing_line &line)
+void wrong_line_number(typed_form &form)
 {
     int kind = static_cast<int>(pick(5));
-    std::size_t number_length = line.text.find(' ');
-    if (kind == 4 && line.text.find_first_of("01") < number_length) {
+    if (kind == 4 && form.number.find_first_of("01") != std::string::npos) {
         // OCR: a 0 read as O or D, a 1 read as I or l.
-        std::string text = line.text;
         for (;;) {
-            std::size_t place = pick(number_length);
-            if (text[place] == '0' || text[place] == '1') {
-                const char *reads = text[place] == '0' ? "OD" : "Il";
-                text[place] = reads[pick(2)];
-                return text;
+            std::size_t place = pick(form.number.size());
+            char &digit = form.number[place];
+            if (digit == '0' || digit == '1') {
+                const char *reads = digit == '0' ? "OD" : "Il";
+                digit = reads[pick(2)];
+                return;
             }
         }
     }
-    return digit_error(line.text, 0, number_length, kind % 4);
-}
-
-std::string checksum_error(const listing_line &line, int kind)
-{
-    std::size_t offset = checksum_offset(line);
-    return digit_error(line.text, offset, line.text.size() - 1 - offset, kind);
+    digit_error(form.number, kind % 4);
 }
 
 struct row {
@@ -236,8 +277,12 @@ struct row {
     std::uint64_t trials = 0;
     std::uint64_t fixed_correctly = 0;
     std::uint64_t listed = 0;
+    std::uint64_t listed_first = 0;
     std::uint64_t fixed_wrongly = 0;
     std::uint64_t not_found = 0;
+    // The right repair the only one reported: fixed, or the one possible
+    // repair of a line that does not pin it.
+    std::uint64_t alone = 0;
 };
 
 bool repaired_as(const repair &candidate, const listing_line &line)
@@ -247,25 +292,36 @@ bool repaired_as(const repair &candidate, const listing_line &line)
 
 line_verdict verdict;
 
-// One typed line judged as the next line after line.number - 1.
+// The verdict on one typed line judged as the next line after
+// line.number - 1, the input ending after it.
 void judge_one(row &counts, const listing_line &line, const std::string &typed)
 {
-    listing_state state;
-    state.count = line.number - 1;
-    std::string text = typed;
-    judge_line(state, text.c_str(), text.size(), verdict);
+    // Errors that left the line good are no errors.
+    if (typed == line.text)
+        return;
+    auto state = std::make_unique<listing_state>();
+    state->last_number = line.number - 1;
+    add_typed_line(*state, typed.c_str(), typed.size());
+    bool gap = false;
+    while (settle_line(*state, true, verdict) && verdict.outcome == line_outcome::missing)
+        gap = true;
     ++counts.trials;
     bool among = false;
     for (std::size_t index = 0; index < verdict.repairs.count; ++index)
         among = among || repaired_as(verdict.repairs.items[index], line);
     bool same = verdict.number == line.number && std::memcmp(verdict.letters, line.letters, LETTER_COUNT) == 0;
     if (verdict.outcome == line_outcome::fixed || verdict.outcome == line_outcome::good) {
-        if (same && verdict.missing_count == 0)
+        if (same && !gap) {
             ++counts.fixed_correctly;
-        else
+            ++counts.alone;
+        } else
             ++counts.fixed_wrongly;
     } else if (verdict.outcome == line_outcome::ambiguous && among) {
         ++counts.listed;
+        if (repaired_as(verdict.repairs.items[0], line))
+            ++counts.listed_first;
+        if (verdict.repairs.count == 1)
+            ++counts.alone;
     } else if (verdict.outcome == line_outcome::typed_twice) {
         ++counts.fixed_wrongly;
     } else {
@@ -293,39 +349,100 @@ void judge_listing(row &counts, bool drop)
 {
     std::vector<listing_line> lines = random_listing();
     std::size_t chosen = 1 + pick(LISTING_LINES - 2);
-    listing_state state;
-    state.count = lines.front().number - 1;
-    std::size_t findings = 0;
-    bool right = false;
+    auto state = std::make_unique<listing_state>();
+    state->last_number = lines.front().number - 1;
     for (std::size_t index = 0; index < LISTING_LINES; ++index) {
         if (drop && index == chosen)
             continue;
-        for (int copy = 0; copy < (!drop && index == chosen ? 2 : 1); ++copy) {
-            judge_line(state, lines[index].text.c_str(), lines[index].text.size(), verdict);
-            if (verdict.missing_count > 0) {
-                ++findings;
-                right = drop && verdict.missing_first == lines[chosen].number && verdict.missing_count == 1;
-            }
-            if (verdict.outcome == line_outcome::typed_twice) {
-                ++findings;
-                right = !drop && verdict.number == lines[chosen].number;
-            } else if (verdict.outcome != line_outcome::good) {
-                ++findings;
-            }
-        }
+        for (int copy = 0; copy < (!drop && index == chosen ? 2 : 1); ++copy)
+            add_typed_line(*state, lines[index].text.c_str(), lines[index].text.size());
+    }
+    std::size_t findings = 0;
+    bool right = false;
+    while (settle_line(*state, true, verdict)) {
+        if (verdict.outcome == line_outcome::good)
+            continue;
+        ++findings;
+        if (verdict.outcome == line_outcome::missing)
+            right = drop && verdict.number == lines[chosen].number && verdict.missing_count == 1;
+        else if (verdict.outcome == line_outcome::typed_twice)
+            right = !drop && verdict.number == lines[chosen].number;
     }
     ++counts.trials;
-    if (findings == 1 && right)
+    if (findings == 1 && right) {
         ++counts.fixed_correctly;
-    else if (findings > 0)
+        ++counts.alone;
+    } else if (findings > 0) {
         ++counts.fixed_wrongly;
-    else
+    } else {
         ++counts.not_found;
+    }
 }
 
 void print_share(std::uint64_t part, std::uint64_t whole)
 {
     std::printf("  %11.2f%%", whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+void print_row(const row &counts)
+{
+    std::printf("%-44s %8llu", counts.name, static_cast<unsigned long long>(counts.trials));
+    print_share(counts.fixed_correctly, counts.trials);
+    print_share(counts.listed, counts.trials);
+    print_share(counts.listed_first, counts.trials);
+    print_share(counts.fixed_wrongly, counts.trials);
+    print_share(counts.not_found, counts.trials);
+    print_share(counts.alone, counts.trials);
+    std::printf("\n");
+}
+
+void add_row(row &total, const row &counts)
+{
+    total.trials += counts.trials;
+    total.fixed_correctly += counts.fixed_correctly;
+    total.listed += counts.listed;
+    total.listed_first += counts.listed_first;
+    total.fixed_wrongly += counts.fixed_wrongly;
+    total.not_found += counts.not_found;
+    total.alone += counts.alone;
+}
+
+using injector = void (*)(typed_form &);
+struct error_class {
+    const char *name;
+    injector inject;
+    // Classes of one family (the number, the checksum, the case of the
+    // whole line) are not paired with each other: two slips there may
+    // cancel or be one.
+    int family;
+};
+
+constexpr int LETTERS = 0;
+constexpr int NUMBER = 1;
+constexpr int CHECKSUM = 2;
+constexpr int CASE = 3;
+
+const error_class CLASSES[] = {
+    {"lower case, one letter", lower_case_letter, CASE},
+    {"lower case, whole line", lower_case_line, CASE},
+    {"wrong character, no code letter", wrong_no_code_letter, LETTERS},
+    {"wrong character, a space", space_for_letter, LETTERS},
+    {"wrong character, a code letter", wrong_code_letter, LETTERS},
+    {"neighbours swapped", swapped_letters, LETTERS},
+    {"letter left out", left_out_letter, LETTERS},
+    {"letter typed twice", doubled_letter, LETTERS},
+    {"wrong line number", wrong_line_number, NUMBER},
+    {"checksum digit wrong", [](typed_form &form) { digit_error(form.checksum, 0); }, CHECKSUM},
+    {"checksum digit left out", [](typed_form &form) { digit_error(form.checksum, 1); }, CHECKSUM},
+    {"checksum digit doubled", [](typed_form &form) { digit_error(form.checksum, 2); }, CHECKSUM},
+    {"checksum digits swapped", [](typed_form &form) { digit_error(form.checksum, 3); }, CHECKSUM},
+};
+
+// The text of the pair's row: both class names.
+const char *pair_name(std::vector<std::string> &names, const error_class &first, const error_class &second)
+{
+    names.push_back(std::string(first.name) + " + " + second.name);
+    return names.back().c_str();
 }
 
 } // namespace
@@ -340,70 +457,56 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    using injector = std::string (*)(const listing_line &);
-    struct single_class {
-        const char *name;
-        injector inject;
-    };
-    const single_class classes[] = {
-        {"lower case, one letter", lower_case_letter},
-        {"lower case, whole line", lower_case_line},
-        {"wrong character, no code letter", wrong_no_code_letter},
-        {"wrong character, a space", space_for_letter},
-        {"wrong character, a code letter", wrong_code_letter},
-        {"neighbours swapped", swapped_letters},
-        {"letter left out", left_out_letter},
-        {"letter typed twice", doubled_letter},
-        {"wrong line number", wrong_line_number},
-        {"checksum digit wrong", [](const listing_line &line) { return checksum_error(line, 0); }},
-        {"checksum digit left out", [](const listing_line &line) { return checksum_error(line, 1); }},
-        {"checksum digit doubled", [](const listing_line &line) { return checksum_error(line, 2); }},
-        {"checksum digits swapped", [](const listing_line &line) { return checksum_error(line, 3); }},
-    };
-    std::vector<row> rows;
-    for (const single_class &error_class : classes) {
-        row counts{error_class.name};
+    std::printf("%-44s %8s %13s %13s %13s %13s %13s %13s\n", "error class", "trials", "fixed right", "listed",
+                "listed first", "fixed wrong", "not found", "only one");
+    row singles{"single errors, all classes"};
+    for (const error_class &single : CLASSES) {
+        row counts{single.name};
         for (std::uint64_t trial = 0; trial < trials; ++trial) {
             listing_line line = random_line(FIRST_LINE_NUMBER + static_cast<std::uint32_t>(pick(9000)));
-            judge_one(counts, line, error_class.inject(line));
+            typed_form form = form_of(line);
+            single.inject(form);
+            judge_one(counts, line, text_of(form));
         }
-        rows.push_back(counts);
+        print_row(counts);
+        add_row(singles, counts);
     }
+    print_row(singles);
     row missing{"line missing (40-line listing)"};
     row twice{"line typed twice (40-line listing)"};
     for (std::uint64_t trial = 0; trial < trials; ++trial) {
         judge_listing(missing, true);
         judge_listing(twice, false);
     }
-    rows.push_back(missing);
-    rows.push_back(twice);
-    // Not a single error: how often two wrong code letters pass for one.
-    row two{"two wrong code letters (not single)"};
-    for (std::uint64_t trial = 0; trial < trials; ++trial) {
-        listing_line line = random_line(FIRST_LINE_NUMBER + static_cast<std::uint32_t>(pick(9000)));
-        std::string typed = wrong_code_letter(line);
-        for (;;) {
-            std::string again = typed;
-            std::size_t offset = letter_offset(line, pick(LETTER_COUNT));
-            if (again[offset] != line.text[offset])
-                continue;
-            again[offset] = other_than(code_alphabet, again[offset]);
-            typed = again;
-            break;
-        }
-        judge_one(two, line, typed);
-    }
-    rows.push_back(two);
+    print_row(missing);
+    print_row(twice);
 
-    std::printf("%-36s %8s %13s %13s %13s %13s\n", "error class", "trials", "fixed right", "among several",
-                "fixed wrong", "not found");
-    for (const row &counts : rows) {
-        std::printf("%-36s %8llu", counts.name, static_cast<unsigned long long>(counts.trials));
-        print_share(counts.fixed_correctly, counts.trials);
-        print_share(counts.listed, counts.trials);
-        print_share(counts.fixed_wrongly, counts.trials);
-        print_share(counts.not_found, counts.trials);
-        std::printf("\n");
+    // Two errors in one line, each pair of classes: a line that is not one
+    // slip must not be fixed as one.
+    std::printf("\n");
+    std::vector<std::string> names;
+    names.reserve(sizeof CLASSES / sizeof CLASSES[0] * sizeof CLASSES / sizeof CLASSES[0]);
+    row pairs{"two errors, all pairs"};
+    std::uint64_t pair_trials = std::max<std::uint64_t>(trials / 4, 1);
+    for (std::size_t first = 0; first < sizeof CLASSES / sizeof CLASSES[0]; ++first) {
+        for (std::size_t second = first; second < sizeof CLASSES / sizeof CLASSES[0]; ++second) {
+            const error_class &one = CLASSES[first];
+            const error_class &other = CLASSES[second];
+            if (one.family == other.family && one.family != LETTERS)
+                continue;
+            row counts{pair_name(names, one, other)};
+            for (std::uint64_t trial = 0; trial < pair_trials; ++trial) {
+                listing_line line = random_line(FIRST_LINE_NUMBER + static_cast<std::uint32_t>(pick(9000)));
+                typed_form form = form_of(line);
+                // The whole line in lower case goes last, over the other slip.
+                other.inject(form);
+                one.inject(form);
+                judge_one(counts, line, text_of(form));
+            }
+            print_row(counts);
+            add_row(pairs, counts);
+        }
     }
+    print_row(pairs);
     return 0;
 }

@@ -1,8 +1,7 @@
-// velkfix's judgement of a whole listing, line by line, as velkfix judges
-// each line by its first piece. A good line checks as it was typed, a fixed
-// one has exactly its one sound repair, an ambiguous one several and an
-// unrepaired one none; good and fixed lines check when written out; a gap
-// ends at the line that closes it; the count follows the lines judged.
+// velkfix's settling of a whole listing, as velkfix feeds it each line's
+// first piece. The verdicts come in listing order, every number once;
+// good, fixed, moved and mended lines check when written, an ambiguous
+// line has several repairs and an unrepaired one none; every line but a blank one is read, and nothing is left held.
 //
 // Input: the typed listing.
 #include "format.h"
@@ -15,56 +14,57 @@
 
 namespace {
 
-void require_sound_verdict(const listing_state &state, std::uint32_t count_before, const std::string &piece,
-                           const line_verdict &verdict)
+bool takes_a_number(line_outcome outcome)
 {
-    auto typed = std::make_unique<typed_line>();
-    bool has_fields = read_typed_line(piece.c_str(), piece.size(), *typed);
-    if (verdict.outcome == line_outcome::blank) {
-        require(!has_fields, "only a blank line is passed over");
-        require(state.count == count_before, "a blank line leaves the count");
-        return;
+    switch (outcome) {
+    case line_outcome::good:
+    case line_outcome::fixed:
+    case line_outcome::ambiguous:
+    case line_outcome::unrepaired:
+    case line_outcome::missing:
+    case line_outcome::out_of_order:
+    case line_outcome::split:
+    case line_outcome::joined:
+        return true;
+    default:
+        return false;
     }
-    require(has_fields, "a blank line is passed over");
-    if (verdict.missing_count > 0)
-        require(verdict.missing_first == count_before + 1 &&
-                    verdict.missing_first + verdict.missing_count == verdict.number,
-                "a gap runs from the expected line to the line that closes it");
+}
+
+void require_sound_verdict(const line_verdict &verdict, std::uint32_t &last)
+{
+    if (takes_a_number(verdict.outcome)) {
+        require(verdict.number == last + 1, "the listing is settled in order, every number once");
+        last = verdict.outcome == line_outcome::missing ? verdict.number + (verdict.missing_count - 1) : verdict.number;
+    }
     switch (verdict.outcome) {
-    case line_outcome::good: {
-        char letters[LETTER_COUNT];
-        const char *number_end = nullptr;
-        std::unique_ptr<char[]> group_text(new char[LINE_BUFFER_SIZE]);
-        bool strictly = parse_decimal(piece.c_str(), &number_end) == verdict.number &&
-                        check_listing_line(verdict.number, number_end, group_text.get()) == 0;
-        require(strictly || typed_line_checks(*typed, verdict.number, letters), "a good line checks as typed");
+    case line_outcome::good:
+    case line_outcome::out_of_order:
+    case line_outcome::split:
+    case line_outcome::joined:
         require_checks_when_written(verdict.number, verdict.letters);
         break;
-    }
     case line_outcome::fixed:
-        require(verdict.repairs.count == 1, "a fixed line has one repair");
+        require(repair_is_certain(verdict.repairs), "a fixed line has one pinned repair");
         require(std::memcmp(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT) == 0,
                 "a fixed line has its repair's letters");
-        require_repair_sound(*typed, verdict.number, verdict.repairs.items[0]);
+        require_checks_when_written(verdict.number, verdict.letters);
         break;
     case line_outcome::ambiguous:
-        require(verdict.repairs.count >= 2, "an ambiguous line has several repairs");
+        require(verdict.repairs.count >= 1 && !repair_is_certain(verdict.repairs),
+                "an ambiguous line has several repairs or one that is not pinned");
         for (std::size_t index = 0; index < verdict.repairs.count; ++index)
-            require_repair_sound(*typed, verdict.number, verdict.repairs.items[index]);
+            require_checks_when_written(verdict.number, verdict.repairs.items[index].letters);
         break;
     case line_outcome::unrepaired:
         require(verdict.repairs.count == 0, "an unrepaired line has no repair");
         break;
-    case line_outcome::typed_twice:
-        require(verdict.number <= count_before, "a line typed twice repeats an earlier one");
-        require(state.count == count_before, "a line typed twice leaves the count");
+    case line_outcome::missing:
+        require(verdict.missing_count > 0, "a gap holds a line");
         break;
-    case line_outcome::blank:
+    default:
         break;
     }
-    bool extra_line = verdict.outcome == line_outcome::unrepaired && state.count == count_before;
-    if (verdict.outcome != line_outcome::typed_twice && !extra_line)
-        require(state.count == verdict.number, "the count follows the line judged");
 }
 
 } // namespace
@@ -73,17 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     auto state = std::make_unique<listing_state>();
     auto verdict = std::make_unique<line_verdict>();
+    std::uint32_t last = state->last_number;
+    std::uint64_t not_blank = 0;
     bool line_start = true;
     for (const std::string &piece : reference_pieces(data, size, LINE_BUFFER_SIZE - 1)) {
         if (line_start) {
-            std::uint32_t count_before = state->count;
-            std::uint64_t judged_before = state->lines_judged;
-            judge_line(*state, piece.c_str(), piece.size(), *verdict);
-            require(state->lines_judged == judged_before + (verdict->outcome == line_outcome::blank ? 0 : 1),
-                    "every line but a blank one is counted");
-            require_sound_verdict(*state, count_before, piece, *verdict);
+            while (window_full(*state) && settle_line(*state, false, *verdict))
+                require_sound_verdict(*verdict, last);
+            auto typed = std::make_unique<typed_line>();
+            bool byte_order_mark = state->typed_lines == 0 && piece.compare(0, 3, "\xEF\xBB\xBF") == 0;
+            const char *text = piece.c_str() + (byte_order_mark ? 3 : 0);
+            if (read_typed_line(text, piece.size() - (byte_order_mark ? 3 : 0), *typed))
+                ++not_blank;
+            add_typed_line(*state, piece.c_str(), piece.size());
         }
         line_start = piece.back() == '\n';
     }
+    while (settle_line(*state, true, *verdict))
+        require_sound_verdict(*verdict, last);
+    require(state->window_count == 0, "nothing is left held at the end");
+    require(state->lines_read == not_blank, "every line but a blank one is read");
+    require(state->last_number == last, "the count ends at the last line settled");
     return 0;
 }

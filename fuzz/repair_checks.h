@@ -47,27 +47,48 @@ inline bool typed_checksum_value(const typed_line &typed, std::uint32_t *checksu
            field.find_first_of(" \t\n\v\f\r") == std::string::npos;
 }
 
+inline bool same_repair(const repair &first, const repair &second)
+{
+    return first.kind == second.kind && first.group == second.group && first.place == second.place &&
+           first.typed_length == second.typed_length && first.right_length == second.right_length &&
+           std::memcmp(first.typed, second.typed, first.typed_length) == 0 &&
+           std::memcmp(first.right, second.right, first.right_length) == 0 && first.number == second.number &&
+           std::memcmp(first.letters, second.letters, LETTER_COUNT) == 0 && first.weight == second.weight &&
+           first.pinned == second.pinned;
+}
+
+inline bool is_checksum_repair(const repair &found)
+{
+    return found.kind == repair_kind::checksum_digit || found.kind == repair_kind::checksum_left_out ||
+           found.kind == repair_kind::checksum_too_many || found.kind == repair_kind::checksum_swap;
+}
+
 // A repair of the letters or of the line number keeps the typed checksum,
 // so the repaired letters must sum to it; a repair of the checksum keeps
-// the letters and names the right checksum, which must be their sum.
+// the letters and names the right checksum, which must be their sum. Its
+// text ends in its room, and a change of the letters names a group.
 inline void require_repair_sound(const typed_line &typed, std::uint32_t line_number, const repair &found)
 {
-    constexpr char CHECKSUM_CHANGE[] = "checksum ";
-    constexpr char CHANGE_ARROW[] = " -> ";
     require(found.number == line_number, "a repair is for the number searched");
-    require(std::memchr(found.change, '\0', CHANGE_TEXT_MAX) != nullptr, "the change text ends in its room");
+    char text[REPAIR_TEXT_MAX];
+    std::size_t length = write_repair_text(found, text);
+    require(length < REPAIR_TEXT_MAX && text[length] == '\0', "the change text ends in its room");
+    require(found.typed_length <= CHANGE_PART_MAX && found.right_length <= CHANGE_PART_MAX,
+            "the change's texts fit their room");
+    require(found.group <= GROUP_COUNT && found.place <= GROUP_LENGTH + 1, "a change stands in the line");
     require_checks_when_written(found.number, found.letters);
     std::uint32_t sum = line_checksum(found.number, groups_of(found.letters).c_str());
-    if (std::strncmp(found.change, CHECKSUM_CHANGE, sizeof CHECKSUM_CHANGE - 1) == 0) {
-        const char *arrow = std::strstr(found.change, CHANGE_ARROW);
-        require(arrow != nullptr, "a checksum repair names the right checksum");
+    if (is_checksum_repair(found)) {
         const char *end = nullptr;
-        require(parse_decimal(arrow + sizeof CHANGE_ARROW - 1, &end) == sum,
+        std::string right(found.right, found.right_length);
+        require(parse_decimal(right.c_str(), &end) == sum && end == right.c_str() + right.size(),
                 "the right checksum is the sum of the letters");
         require(typed.middle_length == LETTER_COUNT && std::memcmp(typed.middle, found.letters, LETTER_COUNT) == 0,
                 "a checksum repair keeps the letters");
         return;
     }
+    if (found.kind != repair_kind::line_number && !(found.kind == repair_kind::lower_case && found.group == 0))
+        require(found.group >= 1, "a change of the letters names its group");
     std::uint32_t checksum = 0;
     require(typed_checksum_value(typed, &checksum), "a repair of the letters or number has a typed checksum to meet");
     require(sum == checksum, "the repaired letters sum to the typed checksum");

@@ -1,5 +1,6 @@
 // velkfix's repair search on a typed line: every repair it reports must make
-// the line check (see require_repair_sound), and none is listed twice.
+// the line check (see require_repair_sound), none is listed twice, the
+// likeliest comes first, and a second search finds the same.
 //
 // Input: one byte choosing the line number the search is for, then the line.
 #include "format.h"
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     auto list = std::make_unique<repair_list>();
     find_repairs(*typed, number, *list);
+    // The search keeps nothing between calls: a second one finds the same.
+    auto again = std::make_unique<repair_list>();
+    find_repairs(*typed, number, *again);
+    require(again->count == list->count, "the search finds the same every time");
+    for (std::size_t index = 0; index < list->count; ++index)
+        require(same_repair(again->items[index], list->items[index]), "the search finds the same every time");
     require(list->count <= MAX_REPAIRS, "the list holds at most MAX_REPAIRS");
     for (std::size_t index = 0; index < list->count; ++index) {
         const repair &found = list->items[index];
@@ -40,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const repair &earlier = list->items[other];
             require(earlier.number != found.number || std::memcmp(earlier.letters, found.letters, LETTER_COUNT) != 0,
                     "no repair is listed twice");
+            require(earlier.weight >= found.weight, "the likeliest repair comes first");
         }
     }
     return 0;

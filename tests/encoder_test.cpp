@@ -16,16 +16,6 @@
 
 namespace {
 
-std::string read_all(int descriptor)
-{
-    std::string text;
-    char buffer[4096];
-    lseek(descriptor, 0, SEEK_SET);
-    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(count));
-    return text;
-}
-
 // Runs write_listing on descriptor with standard output sent to a file, and
 // gives back what it wrote.
 std::string listing_from(int descriptor, std::uint32_t first_line_number, listing_result &result)

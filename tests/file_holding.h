@@ -19,3 +19,14 @@ inline int file_holding(const std::string &bytes)
     lseek(descriptor, 0, SEEK_SET);
     return descriptor;
 }
+
+// Everything the file holds, read from its start.
+inline std::string read_all(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    lseek(descriptor, 0, SEEK_SET);
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    return text;
+}

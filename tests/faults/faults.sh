@@ -545,7 +545,7 @@ random_judgement_velkfix() {
     [ -s err ] && fail "random bytes, $1: standard error $(head -c 200 err)"
     tail -n 1 out | grep -q -E '^[0-9]+ lines read, last ([0-9]+|none): [0-9]+ good, [0-9]+ fixed, [0-9]+ missing, [0-9]+ ambiguous, [0-9]+ without repair(; to check by hand: .*)?$' ||
         fail "random bytes, $1: no summary at the end"
-    [ "$(head -n -1 out | grep -a -c -v -E '^[0-9]+(-[0-9]+)?: ')" = 0 ] ||
+    [ "$(head -n -1 out | grep -a -c -v -E '^([0-9]+(-[0-9]+)?|typed line [0-9]+): ')" = 0 ] ||
         fail "random bytes, $1: a report line that is no finding"
 }
 
