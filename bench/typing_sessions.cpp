@@ -8,8 +8,9 @@
 //   typing_sessions type LISTING DIR SESSIONS SEED MODE  DIR/S.typed
 //   typing_sessions retype LISTING DIR SESSIONS SEED MODE
 //       reads DIR/S.typed, S.report, S.fixed; writes DIR/S.retyped
-//   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE
-//       also reads DIR/S.out (what velk2bin made of S.retyped)
+//   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check]
+//       also reads DIR/S.out (what velk2bin made of S.retyped); with check
+//       also DIR/S.final (velkfix --check's report on S.retyped)
 //
 // MODE is typed or scanned. Every session is made again from SEED and its
 // number in each step, so the steps agree on the truth without a file.
@@ -719,35 +720,64 @@ struct finding {
     std::string words; // after "N: " (and whatever stands before the colon)
 };
 
+// What the line of the listing's check said, when there was one.
+enum check_result { NO_CHECK, CHECK_VERIFIED, CHECK_SETTLED, CHECK_NOT_MATCHED, CHECK_NOT_COMPARED };
+
 struct report {
     std::vector<finding> findings;
     std::vector<std::pair<long, long>> to_check;
     bool check_list_complete = false;
+    check_result check = NO_CHECK;
 };
+
+// Adds the lines and ranges of a "to check by hand: LIST" to said; returns
+// whether the list names them all.
+bool read_check_list(const std::string &line, report &said)
+{
+    std::size_t list = line.find("to check by hand: ");
+    if (list == std::string::npos)
+        return true;
+    std::string items = line.substr(list + std::strlen("to check by hand: "));
+    std::size_t at = 0;
+    while (at < items.size()) {
+        long first = leading_number(items.substr(at), REPORT_FOLLOWERS);
+        if (first < 0)
+            break;
+        std::size_t end = items.find_first_not_of("0123456789", at);
+        long last = first;
+        if (end != std::string::npos && items[end] == '-')
+            last = leading_number(items.substr(end + 1), REPORT_FOLLOWERS);
+        said.to_check.emplace_back(first, last < first ? first : last);
+        std::size_t next = items.find(", ", at);
+        at = next == std::string::npos ? items.size() : next + 2;
+    }
+    return items.find(" more") == std::string::npos;
+}
+
+check_result check_said(const std::string &line)
+{
+    if (line.find("matches: the listing is verified") != std::string::npos)
+        return CHECK_VERIFIED;
+    if (line.find("as the check settled it: verified") != std::string::npos)
+        return CHECK_SETTLED;
+    if (line.find("not compared") != std::string::npos)
+        return CHECK_NOT_COMPARED;
+    return CHECK_NOT_MATCHED;
+}
 
 report read_report(const std::string &name)
 {
     report said;
+    bool check_line_complete = true;
     for (const std::string &line : read_lines(name)) {
         if (line.find(" lines read") != std::string::npos) {
-            std::size_t list = line.find("to check by hand: ");
-            said.check_list_complete = line.find(" more") == std::string::npos;
-            if (list == std::string::npos)
-                continue;
-            std::string items = line.substr(list + std::strlen("to check by hand: "));
-            std::size_t at = 0;
-            while (at < items.size()) {
-                long first = leading_number(items.substr(at), REPORT_FOLLOWERS);
-                if (first < 0)
-                    break;
-                std::size_t end = items.find_first_not_of("0123456789", at);
-                long last = first;
-                if (end != std::string::npos && items[end] == '-')
-                    last = leading_number(items.substr(end + 1), REPORT_FOLLOWERS);
-                said.to_check.emplace_back(first, last < first ? first : last);
-                std::size_t next = items.find(", ", at);
-                at = next == std::string::npos ? items.size() : next + 2;
-            }
+            said.check_list_complete = read_check_list(line, said) && check_line_complete;
+            continue;
+        }
+        // The check's own list also names the fixed lines it no longer vouches for.
+        if (line.compare(0, 6, "check ") == 0) {
+            said.check = check_said(line);
+            check_line_complete = read_check_list(line, said);
             continue;
         }
         long first = leading_number(line, REPORT_FOLLOWERS);
@@ -773,9 +803,15 @@ bool is_missing(const finding &found)
     return starts_with(found.words, "missing");
 }
 
+bool is_settled(const finding &found)
+{
+    return starts_with(found.words, "settled by the check") || starts_with(found.words, "the check corrects the fix");
+}
+
+// A line the check settled or whose fix it corrected is fixed as well.
 bool is_fixed(const finding &found)
 {
-    return starts_with(found.words, "fixed");
+    return starts_with(found.words, "fixed") || is_settled(found);
 }
 
 // The repairs a finding names, in its order.
@@ -918,6 +954,10 @@ struct totals {
     std::uint64_t sound_with_findings = 0;
     std::uint64_t lines_retyped = 0;
     std::uint64_t sessions_with_false_gaps = 0;
+    std::uint64_t lines_settled = 0;
+    std::uint64_t fixes_corrected = 0;
+    std::uint64_t checks[CHECK_NOT_COMPARED + 1] = {};
+    std::uint64_t verified_after_retyping = 0;
 };
 
 // The class a finding on line `line` is blamed on: its own event, or the
@@ -1073,6 +1113,12 @@ void judge(const session &made, const std::vector<listing_line> &listing, const 
             else if (offered.empty())
                 offered = candidates(*found);
         }
+        // A check that does not match takes back every plain fix: FIXED holds
+        // the line as typed, and the fix is only named, for the person.
+        if (fix != nullptr && said.check == CHECK_NOT_MATCHED && !is_settled(*fix)) {
+            offered = candidates(*fix);
+            fix = nullptr;
+        }
         if (fix != nullptr) {
             ++(right_there ? counts.fixed_right : counts.fixed_wrong);
             if (!right_there)
@@ -1106,6 +1152,21 @@ bool same_bytes(const std::string &made_name, const std::string &original_name)
 double percent(std::uint64_t part, std::uint64_t whole)
 {
     return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+void print_check(const totals &sum)
+{
+    std::printf("\nsettled by the check: %llu lines, %llu fixes corrected; sessions verified: %llu at once, "
+                "%llu as the check settled them; not matched: %llu, not compared (lines missing): %llu, "
+                "no check line: %llu; verified after retyping: %llu\n",
+                static_cast<unsigned long long>(sum.lines_settled),
+                static_cast<unsigned long long>(sum.fixes_corrected),
+                static_cast<unsigned long long>(sum.checks[CHECK_VERIFIED]),
+                static_cast<unsigned long long>(sum.checks[CHECK_SETTLED]),
+                static_cast<unsigned long long>(sum.checks[CHECK_NOT_MATCHED]),
+                static_cast<unsigned long long>(sum.checks[CHECK_NOT_COMPARED]),
+                static_cast<unsigned long long>(sum.checks[NO_CHECK]),
+                static_cast<unsigned long long>(sum.verified_after_retyping));
 }
 
 void print_table(const totals &sum, bool scanned)
@@ -1155,10 +1216,24 @@ void print_table(const totals &sum, bool scanned)
                 static_cast<unsigned long long>(two.count), percent(two.fixed_wrong, two.count));
 }
 
+// The check's part in one session: what velkfix said of its report, and of
+// the listing as retyped (final).
+void count_check(const report &said, const report &final, totals &sum)
+{
+    for (const finding &found : said.findings) {
+        if (starts_with(found.words, "settled by the check"))
+            ++sum.lines_settled;
+        else if (starts_with(found.words, "the check corrects the fix"))
+            ++sum.fixes_corrected;
+    }
+    ++sum.checks[said.check];
+    sum.verified_after_retyping += final.check == CHECK_VERIFIED ? 1 : 0;
+}
+
 int usage()
 {
     std::fputs("usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | retype LISTING DIR "
-               "SESSIONS SEED MODE | table LISTING BYTES DIR SESSIONS SEED MODE\n",
+               "SESSIONS SEED MODE | table LISTING BYTES DIR SESSIONS SEED MODE [check]\n",
                stderr);
     return 1;
 }
@@ -1175,7 +1250,10 @@ int main(int argc, char **argv)
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         return 0;
     }
-    bool table = argc == 8 && std::strcmp(argv[1], "table") == 0;
+    bool table = (argc == 8 || argc == 9) && std::strcmp(argv[1], "table") == 0;
+    bool with_check = table && argc == 9 && std::strcmp(argv[8], "check") == 0;
+    if (table && argc == 9 && !with_check)
+        return usage();
     if (argc != 7 && !table)
         return usage();
     int shift = table ? 1 : 0;
@@ -1218,8 +1296,12 @@ int main(int argc, char **argv)
         sum.crlf_sessions += made.crlf ? 1 : 0;
         sum.crlf_sessions_right += made.crlf && right ? 1 : 0;
         sum.lines_retyped += lines_to_check(said).size();
+        if (with_check)
+            count_check(said, read_report(session_file(dir, number, ".final")), sum);
     }
     if (table)
         print_table(sum, scanned);
+    if (with_check)
+        print_check(sum);
     return 0;
 }
