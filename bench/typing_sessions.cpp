@@ -957,7 +957,8 @@ struct totals {
     std::uint64_t lines_settled = 0;
     std::uint64_t fixes_corrected = 0;
     std::uint64_t checks[CHECK_NOT_COMPARED + 1] = {};
-    std::uint64_t verified_after_retyping = 0;
+    std::uint64_t verified_as_retyped = 0;
+    std::uint64_t verified_repaired_again = 0;
 };
 
 // The class a finding on line `line` is blamed on: its own event, or the
@@ -1156,17 +1157,17 @@ double percent(std::uint64_t part, std::uint64_t whole)
 
 void print_check(const totals &sum)
 {
-    std::printf("\nsettled by the check: %llu lines, %llu fixes corrected; sessions verified: %llu at once, "
-                "%llu as the check settled them; not matched: %llu, not compared (lines missing): %llu, "
-                "no check line: %llu; verified after retyping: %llu\n",
-                static_cast<unsigned long long>(sum.lines_settled),
-                static_cast<unsigned long long>(sum.fixes_corrected),
-                static_cast<unsigned long long>(sum.checks[CHECK_VERIFIED]),
-                static_cast<unsigned long long>(sum.checks[CHECK_SETTLED]),
-                static_cast<unsigned long long>(sum.checks[CHECK_NOT_MATCHED]),
-                static_cast<unsigned long long>(sum.checks[CHECK_NOT_COMPARED]),
-                static_cast<unsigned long long>(sum.checks[NO_CHECK]),
-                static_cast<unsigned long long>(sum.verified_after_retyping));
+    std::printf(
+        "\nsettled by the check: %llu lines, %llu fixes corrected; sessions verified: %llu at once, "
+        "%llu as the check settled them; not matched: %llu, not compared (lines missing): %llu, "
+        "no check line: %llu; verified after retyping: %llu as retyped, %llu as velkfix repaired it again\n",
+        static_cast<unsigned long long>(sum.lines_settled), static_cast<unsigned long long>(sum.fixes_corrected),
+        static_cast<unsigned long long>(sum.checks[CHECK_VERIFIED]),
+        static_cast<unsigned long long>(sum.checks[CHECK_SETTLED]),
+        static_cast<unsigned long long>(sum.checks[CHECK_NOT_MATCHED]),
+        static_cast<unsigned long long>(sum.checks[CHECK_NOT_COMPARED]),
+        static_cast<unsigned long long>(sum.checks[NO_CHECK]), static_cast<unsigned long long>(sum.verified_as_retyped),
+        static_cast<unsigned long long>(sum.verified_repaired_again));
 }
 
 void print_table(const totals &sum, bool scanned)
@@ -1227,7 +1228,11 @@ void count_check(const report &said, const report &final, totals &sum)
             ++sum.fixes_corrected;
     }
     ++sum.checks[said.check];
-    sum.verified_after_retyping += final.check == CHECK_VERIFIED ? 1 : 0;
+    // Verified with findings means verified only as velkfix repaired the
+    // retyped listing again, not as it went to velkcheck | velk2bin.
+    bool verified = final.check == CHECK_VERIFIED || final.check == CHECK_SETTLED;
+    sum.verified_as_retyped += verified && final.findings.empty() ? 1 : 0;
+    sum.verified_repaired_again += verified && !final.findings.empty() ? 1 : 0;
 }
 
 int usage()
