@@ -16,11 +16,12 @@ namespace {
 
 constexpr char TOOL[] = "bin2velk";
 constexpr char USAGE[] = "usage: bin2velk [--check] [--pdf[=a4|letter]] [FILE]";
-constexpr char HELP[] =
-    "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
-    "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
-    "  --check    also give the byte count, line range and check on standard error\n"
-    "  --pdf      write the listing as pages to print and scan (PDF, A4 or Letter)\n" STANDARD_OPTION_LINES;
+constexpr char HELP[] = "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
+                        "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
+                        "  --check    also give the byte count, line range and check on standard error\n"
+                        "  --pdf[=a4|letter]\n"
+                        "             write the listing as pages to print and scan, a PDF (A4 unless\n"
+                        "             letter is given), with the check in every page header\n" STANDARD_OPTION_LINES;
 constexpr int EXIT_TOO_LARGE = 2;
 
 // A whole number of lines, so that only the bytes of one unfinished line are

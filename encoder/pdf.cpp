@@ -18,7 +18,7 @@ namespace {
 // 60 lines a page (720 bytes) at a pitch that OCR reads line by line.
 constexpr std::uint32_t LINES_PER_PAGE = 60;
 constexpr double LINE_PITCH = 12.0;
-constexpr double LEFT_MARGIN = 56.0;
+constexpr double LEFT_MARGIN = 36.0;
 constexpr double A4_WIDTH = 595.276;
 constexpr double A4_HEIGHT = 841.89;
 constexpr double LETTER_WIDTH = 612.0;
@@ -26,7 +26,7 @@ constexpr double LETTER_HEIGHT = 792.0;
 constexpr std::size_t READ_SIZE = std::size_t{64} * 1024;
 // Room between the header's fields and the title, so that OCR keeps them
 // apart.
-constexpr char TITLE_GAP[] = "    ";
+constexpr char TITLE_GAP[] = "   ";
 
 // The faces OCR reads best, first found first taken: none of them has a
 // dotted or slashed zero.
@@ -36,7 +36,7 @@ struct face_choice {
     double size;
 };
 constexpr face_choice FACES[] = {
-    {"OCR B", "Regular", 10.0},
+    {"OCR B", "Regular", 11.5},
     {"Nimbus Mono PS", "Bold", 11.0},
     {"Liberation Mono", "Bold", 11.0},
     {"FreeMono", "Bold", 11.0},
@@ -77,24 +77,21 @@ cairo_font_face_t *listing_face(double *size)
 }
 
 // The title as the page shows it: printable ASCII, anything else as '?',
-// cut with "..." to fit width at the current font.
-std::vector<char> printable_title(cairo_t *cairo, const char *title, double width)
+// cut to at most width characters, the last three "..." when cut.
+std::vector<char> printable_title(const char *title, std::size_t width)
 {
     std::vector<char> text;
     for (const char *character = title; *character != '\0'; ++character) {
         auto byte = static_cast<unsigned char>(*character);
         text.push_back(byte >= 0x20 && byte < 0x7F ? *character : '?');
     }
-    text.push_back('\0');
-    cairo_text_extents_t extents;
-    cairo_text_extents(cairo, text.data(), &extents);
-    while (extents.x_advance > width && text.size() > 4) {
-        text.resize(text.size() - 5);
-        for (const char *dots = "..."; *dots != '\0'; ++dots)
-            text.push_back(*dots);
-        text.push_back('\0');
-        cairo_text_extents(cairo, text.data(), &extents);
+    if (text.size() > width && width >= 3) {
+        text.resize(width - 3);
+        text.insert(text.end(), 3, '.');
+    } else if (text.size() > width) {
+        text.clear();
     }
+    text.push_back('\0');
     return text;
 }
 
@@ -149,6 +146,10 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     cairo_set_font_size(cairo, size);
     cairo_font_extents_t font;
     cairo_font_extents(cairo, &font);
+    // Every face is monospaced: one letter's advance measures a line.
+    cairo_text_extents_t letter;
+    cairo_text_extents(cairo, "M", &letter);
+    double cell = letter.x_advance;
     double top = (page_height - (LINES_PER_PAGE + 2) * LINE_PITCH) / 2 + font.ascent;
 
     char header_text[PAGE_HEADER_MAX + 1];
@@ -156,13 +157,13 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     header.page_count = page_count;
     header.byte_count = bytes.size();
     header.check = check;
-    header_text[format_page_header(header, header_text)] = '\0';
-    cairo_text_extents_t extents;
-    cairo_text_extents(cairo, header_text, &extents);
-    cairo_text_extents_t gap;
-    cairo_text_extents(cairo, TITLE_GAP, &gap);
-    std::vector<char> shown_title =
-        printable_title(cairo, title, page_width - 2 * LEFT_MARGIN - extents.x_advance - gap.x_advance);
+    // The longest header of the listing leaves the room for the title.
+    header.page = page_count;
+    header.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_count);
+    header.last_line = header.first_line;
+    std::size_t header_length = format_page_header(header, header_text) + sizeof TITLE_GAP - 1;
+    auto columns = static_cast<std::size_t>((page_width - 2 * LEFT_MARGIN) / cell);
+    std::vector<char> shown_title = printable_title(title, columns > header_length ? columns - header_length : 0);
 
     std::uint64_t line = 0;
     for (std::uint32_t page = 1; page <= page_count; ++page) {
@@ -174,8 +175,7 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
         std::memcpy(header_text + length, TITLE_GAP, sizeof TITLE_GAP);
         cairo_set_source_rgb(cairo, 0, 0, 0);
         draw_text(cairo, LEFT_MARGIN, top, header_text);
-        cairo_text_extents(cairo, header_text, &extents);
-        draw_text(cairo, LEFT_MARGIN + extents.x_advance, top, shown_title.data());
+        draw_text(cairo, LEFT_MARGIN + static_cast<double>(std::strlen(header_text)) * cell, top, shown_title.data());
         for (std::uint64_t row = 0; row < lines_here; ++row, ++line) {
             unsigned char line_bytes[LINE_BYTES] = {};
             std::size_t offset = static_cast<std::size_t>(line * LINE_BYTES);

@@ -2,6 +2,8 @@
 
 #include "format.h"
 
+#include <cstring>
+
 namespace {
 
 // The operator that moves a register past 2^k zero bytes, as its 64
@@ -76,10 +78,10 @@ bool read_check_text(const char *text, std::size_t length, std::uint64_t *check)
     for (std::size_t index = 0; index < length; ++index) {
         if (text[index] == ' ' || text[index] == '\t')
             continue;
-        std::uint8_t nibble = letter_value(text[index]);
-        if (nibble == INVALID_LETTER || letters == 16)
+        const char *letter = text[index] != '\0' ? std::strchr(code_alphabet, text[index]) : nullptr;
+        if (letter == nullptr || letters == 16)
             return false;
-        value = value << 4 | nibble;
+        value = value << 4 | static_cast<std::uint64_t>(letter - code_alphabet);
         ++letters;
     }
     if (letters != 16)

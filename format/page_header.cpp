@@ -38,8 +38,8 @@ std::size_t format_fields(const page_header &header, char *text)
     char *end = text;
     std::memcpy(end, PAGE_HEADER_MARK, MARK_LENGTH);
     end += MARK_LENGTH;
-    const std::uint64_t numbers[NUMBER_FIELDS] = {header.page, header.page_count, header.first_line,
-                                                  header.last_line, header.byte_count};
+    const std::uint64_t numbers[NUMBER_FIELDS] = {header.page, header.page_count, header.first_line, header.last_line,
+                                                  header.byte_count};
     for (std::uint64_t number : numbers) {
         *end++ = ' ';
         end = std::to_chars(end, text + PAGE_HEADER_MAX, number).ptr;
@@ -93,8 +93,14 @@ header_reading read_page_header(const char *line, std::size_t length, page_heade
     std::size_t matching = 0;
     for (std::size_t index = 0; index < MARK_LENGTH; ++index)
         matching += words[0].start[index] == PAGE_HEADER_MARK[index] ? 1 : 0;
-    if (matching + 1 < MARK_LENGTH || count < HEADER_WORDS)
+    // A listing line whose number was lost has letter groups after the mark.
+    std::uint64_t page_number = 0;
+    std::uint64_t page_count = 0;
+    if (matching + 1 < MARK_LENGTH || count < 3 || !read_number(words[1], &page_number) ||
+        !read_number(words[2], &page_count))
         return header_reading::not_header;
+    if (count < HEADER_WORDS)
+        return header_reading::unreadable;
 
     page_header read;
     std::uint64_t numbers[NUMBER_FIELDS];

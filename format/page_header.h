@@ -35,6 +35,6 @@ enum class header_reading {
 
 // Reads a line (length bytes, a final LF ignored) as a page header. A line
 // is taken for one when its first word is the mark, or the mark with one
-// character misread, and it holds at least as many words as a header; what
-// follows the sum (the file name as printed) is passed over.
+// character misread, and the next two words are numbers; what follows the
+// sum (the file name as printed) is passed over.
 header_reading read_page_header(const char *line, std::size_t length, page_header &header);
