@@ -238,5 +238,9 @@ pdf_result write_pdf_listing(int descriptor, const char *title, paper_size paper
     result.render_failed = !drawn || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     cairo_font_face_destroy(face);
+    // cairo and fontconfig keep the faces found for the run's next pages;
+    // there are none, and the leak check would count them.
+    cairo_debug_reset_static_data();
+    FcFini();
     return result;
 }
