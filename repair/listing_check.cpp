@@ -170,7 +170,10 @@ void add_two_error_repairs(choices &line, const open_line &open, const line_effe
     std::size_t groups_end = typed.checksum_length > 0 ? static_cast<std::size_t>(typed.checksum - base) : length;
 
     static char edited[LINE_BUFFER_SIZE + 16];
-    auto try_edited = [&](const char *text, std::size_t edited_length) {
+    // The number fields are read up to the character after them, so an
+    // edited line ends where it ends, not in what a longer edit left.
+    auto try_edited = [&](char *text, std::size_t edited_length) {
+        text[edited_length] = '\0';
         if (line.letters.size() >= TWO_ERROR_REPAIRS_MAX || !read_typed_line(text, edited_length, edited_typed))
             return;
         find_repairs(edited_typed, open.number, repairs);
