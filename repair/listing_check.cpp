@@ -253,16 +253,88 @@ const char *ocr_alternatives(char character)
 // The most characters of a line that OCR confusions change together.
 constexpr std::size_t CONFUSIONS_MAX = 3;
 
+// The digits OCR reads for each digit of a checksum, as measured on scans.
+const char *ocr_digit_alternatives(char digit)
+{
+    switch (digit) {
+    case '0':
+        return "86";
+    case '1':
+        return "7";
+    case '3':
+        return "58";
+    case '5':
+        return "36";
+    case '6':
+        return "580";
+    case '7':
+        return "1";
+    case '8':
+        return "036";
+    case '9':
+        return "8";
+    default:
+        return "";
+    }
+}
+
+// The longest checksum field that misread digits are looked for in.
+constexpr std::size_t CHECKSUM_DIGITS_MAX = 12;
+
+void add_checksum_value(const char *digits, std::size_t length, std::vector<std::uint32_t> &values)
+{
+    std::uint32_t value = 0;
+    if (exact_number(digits, length, &value))
+        values.push_back(value);
+}
+
+// The checksums a field of digits may have been printed as: itself, one or
+// two of its digits read for another by OCR, or one digit read that was
+// not printed.
+std::vector<std::uint32_t> misread_checksums(const char *field, std::size_t length)
+{
+    std::vector<std::uint32_t> values;
+    if (length == 0 || length > CHECKSUM_DIGITS_MAX)
+        return values;
+    char digits[CHECKSUM_DIGITS_MAX];
+    std::memcpy(digits, field, length);
+    add_checksum_value(digits, length, values);
+    for (std::size_t first = 0; first < length; ++first) {
+        char kept_first = digits[first];
+        for (const char *one = ocr_digit_alternatives(kept_first); *one != '\0'; ++one) {
+            digits[first] = *one;
+            add_checksum_value(digits, length, values);
+            for (std::size_t second = first + 1; second < length; ++second) {
+                char kept_second = digits[second];
+                for (const char *two = ocr_digit_alternatives(kept_second); *two != '\0'; ++two) {
+                    digits[second] = *two;
+                    add_checksum_value(digits, length, values);
+                }
+                digits[second] = kept_second;
+            }
+        }
+        digits[first] = kept_first;
+        char shorter[CHECKSUM_DIGITS_MAX];
+        std::memcpy(shorter, digits, first);
+        std::memcpy(shorter + first, digits + first + 1, length - first - 1);
+        add_checksum_value(shorter, length - 1, values);
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
 // Every line that up to CONFUSIONS_MAX confusions of OCR explain: 24
 // characters in the groups' place, some of them read for the letters of
-// ocr_alternatives, and the typed checksum right for the letters put back.
+// ocr_alternatives, and the typed checksum, or one that OCR may have misread
+// as it, right for the letters put back.
 void add_confusion_repairs(choices &line, const open_line &open, const line_effect &effect, const choices &known)
 {
     static typed_line typed;
     if (!read_typed_line(open.typed, open.typed_length, typed) || typed.middle_length != LETTER_COUNT)
         return;
-    std::uint32_t checksum = 0;
-    if (!exact_number(typed.checksum, typed.checksum_length, &checksum))
+    std::vector<std::uint32_t> checksums = misread_checksums(typed.checksum, typed.checksum_length);
+    if (checksums.empty())
         return;
     char letters[LETTER_COUNT];
     std::memcpy(letters, typed.middle, LETTER_COUNT);
@@ -284,8 +356,8 @@ void add_confusion_repairs(choices &line, const open_line &open, const line_effe
                 return;
         char group_text[GROUP_TEXT_LENGTH + 1];
         write_group_text(letters, group_text);
-        if (line_checksum(open.number, group_text) == checksum && !has_letters(known, letters) &&
-            line.letters.size() < TWO_ERROR_REPAIRS_MAX)
+        if (std::binary_search(checksums.begin(), checksums.end(), line_checksum(open.number, group_text)) &&
+            !has_letters(known, letters) && line.letters.size() < TWO_ERROR_REPAIRS_MAX)
             add_choice(line, effect, letters, true);
     };
     // Each set of up to CONFUSIONS_MAX places, each place with each of its
