@@ -73,7 +73,15 @@ struct choices {
     std::vector<std::array<char, LETTER_COUNT>> letters;
     std::vector<std::uint64_t> effects;
     std::vector<bool> two_errors;
+    // How unlikely each is: 0 for a fix or a single repair, more for each
+    // further error; the likelier choices are tried first.
+    std::vector<std::uint8_t> ranks;
 };
+
+// The ranks a choice can have.
+constexpr std::uint8_t RANK_BASE = 1;              // the line number from its place, and one error
+constexpr std::uint8_t RANK_EDITED = 3;            // one more error of any kind
+constexpr std::uint8_t RANK_MAX = RANK_EDITED + 4; // and three confusions with a misread checksum
 
 // The map from a line's bytes to their effect on the final register: the
 // bytes through a register started at 0, then past the lines behind it.
@@ -109,7 +117,7 @@ bool has_letters(const choices &line, const char *letters)
     return false;
 }
 
-void add_choice(choices &line, const line_effect &effect, const char *letters, bool two_errors)
+void add_choice(choices &line, const line_effect &effect, const char *letters, bool two_errors, std::uint8_t rank)
 {
     if (has_letters(line, letters))
         return;
@@ -118,6 +126,7 @@ void add_choice(choices &line, const line_effect &effect, const char *letters, b
     line.letters.push_back(copy);
     line.effects.push_back(effect_of(effect, letters));
     line.two_errors.push_back(two_errors);
+    line.ranks.push_back(rank);
 }
 
 // The single-error repairs of an open line, as judge_line found them.
@@ -129,7 +138,33 @@ void add_single_repairs(choices &line, const open_line &open, const line_effect 
         return;
     find_repairs(typed, open.number, repairs);
     for (std::size_t index = 0; index < repairs.count; ++index)
-        add_choice(line, effect, repairs.items[index].letters, false);
+        add_choice(line, effect, repairs.items[index].letters, false, 0);
+}
+
+// A first field that reads as no number but stands where the number does:
+// digits with a letter OCR put for one ("M126" for 4126), when the groups
+// without it leave room for no more than 24 letters and a checksum follows.
+// Its place in line goes to *start and *end; both are 0 when there is none.
+void find_misread_number_field(const char *line, std::size_t length, const typed_line &typed, std::size_t *start,
+                               std::size_t *end)
+{
+    *start = 0;
+    *end = 0;
+    std::size_t first = 0;
+    while (first < length && (line[first] == ' ' || line[first] == '\t'))
+        ++first;
+    std::size_t last = first;
+    std::size_t digits = 0;
+    while (last < length && line[last] != ' ' && line[last] != '\t') {
+        digits += line[last] >= '0' && line[last] <= '9' ? 1 : 0;
+        ++last;
+    }
+    std::size_t field = last - first;
+    if (digits < 2 || 2 * digits <= field || typed.checksum_length == 0 || typed.middle_length < field ||
+        typed.middle_length - field > LETTER_COUNT + 1)
+        return;
+    *start = first;
+    *end = last;
 }
 
 // The typed line with the number field made the expected number (put in
@@ -143,8 +178,14 @@ std::size_t with_expected_number(const open_line &open, const typed_line &typed,
     char number[16];
     auto number_length =
         static_cast<std::size_t>(std::to_chars(number, number + sizeof number, open.number).ptr - number);
-    std::size_t start = typed.number_length > 0 ? static_cast<std::size_t>(typed.number - open.typed) : 0;
-    std::size_t rest_start = typed.number_length > 0 ? start + typed.number_length : 0;
+    std::size_t start = 0;
+    std::size_t rest_start = 0;
+    if (typed.number_length > 0) {
+        start = static_cast<std::size_t>(typed.number - open.typed);
+        rest_start = start + typed.number_length;
+    } else {
+        find_misread_number_field(open.typed, length, typed, &start, &rest_start);
+    }
     std::size_t rest = length - rest_start;
     std::size_t base_length = start + number_length + 1 + rest;
     if (base_length >= LINE_BUFFER_SIZE - 2)
@@ -179,6 +220,7 @@ void add_two_error_repairs(choices &line, const open_line &open, const line_effe
     static char edited[LINE_BUFFER_SIZE + 16];
     // The number fields are read up to the character after them, so an
     // edited line ends where it ends, not in what a longer edit left.
+    std::uint8_t rank = RANK_BASE;
     auto try_edited = [&](char *text, std::size_t edited_length) {
         text[edited_length] = '\0';
         if (line.letters.size() >= TWO_ERROR_REPAIRS_MAX || !read_typed_line(text, edited_length, edited_typed))
@@ -186,9 +228,10 @@ void add_two_error_repairs(choices &line, const open_line &open, const line_effe
         find_repairs(edited_typed, open.number, repairs);
         for (std::size_t index = 0; index < repairs.count; ++index)
             if (!has_letters(known, repairs.items[index].letters))
-                add_choice(line, effect, repairs.items[index].letters, true);
+                add_choice(line, effect, repairs.items[index].letters, true, rank);
     };
     try_edited(base, length);
+    rank = RANK_EDITED;
     for (std::size_t place = groups_start; place <= groups_end; ++place) {
         for (const char *letter = code_alphabet; *letter != '\0'; ++letter) {
             // Put in before place.
@@ -328,14 +371,21 @@ std::vector<std::uint32_t> misread_checksums(const char *field, std::size_t leng
 // characters in the groups' place, some of them read for the letters of
 // ocr_alternatives, and the typed checksum, or one that OCR may have misread
 // as it, right for the letters put back.
-void add_confusion_repairs(choices &line, const open_line &open, const line_effect &effect, const choices &known)
+void add_confusion_repairs(choices &line, const open_line &open, const line_effect &effect, const choices &known,
+                           std::uint8_t rank_from = 0)
 {
     static typed_line typed;
-    if (!read_typed_line(open.typed, open.typed_length, typed) || typed.middle_length != LETTER_COUNT)
+    static char base[LINE_BUFFER_SIZE];
+    if (!read_typed_line(open.typed, open.typed_length, typed))
+        return;
+    std::size_t length = with_expected_number(open, typed, base);
+    if (length == 0 || !read_typed_line(base, length, typed) || typed.middle_length != LETTER_COUNT)
         return;
     std::vector<std::uint32_t> checksums = misread_checksums(typed.checksum, typed.checksum_length);
     if (checksums.empty())
         return;
+    std::uint32_t typed_checksum = 0;
+    bool checksum_read = exact_number(typed.checksum, typed.checksum_length, &typed_checksum);
     char letters[LETTER_COUNT];
     std::memcpy(letters, typed.middle, LETTER_COUNT);
     std::size_t places[LETTER_COUNT];
@@ -350,20 +400,25 @@ void add_confusion_repairs(choices &line, const open_line &open, const line_effe
     }
     if (must_change > CONFUSIONS_MAX)
         return;
-    auto try_letters = [&]() {
+    // A misread checksum digit counts as one more confusion.
+    auto try_letters = [&](std::size_t changed) {
         for (std::size_t place = 0; place < LETTER_COUNT; ++place)
             if (!is_code_letter(letters[place]))
                 return;
         char group_text[GROUP_TEXT_LENGTH + 1];
         write_group_text(letters, group_text);
-        if (std::binary_search(checksums.begin(), checksums.end(), line_checksum(open.number, group_text)) &&
-            !has_letters(known, letters) && line.letters.size() < TWO_ERROR_REPAIRS_MAX)
-            add_choice(line, effect, letters, true);
+        std::uint32_t sum = line_checksum(open.number, group_text);
+        if (std::binary_search(checksums.begin(), checksums.end(), sum) && !has_letters(known, letters) &&
+            line.letters.size() < TWO_ERROR_REPAIRS_MAX) {
+            std::size_t rank = changed + (checksum_read && sum == typed_checksum ? 0 : 1);
+            add_choice(line, effect, letters, true,
+                       static_cast<std::uint8_t>(rank_from + std::max<std::size_t>(rank, RANK_BASE)));
+        }
     };
     // Each set of up to CONFUSIONS_MAX places, each place with each of its
     // alternatives.
     auto change = [&](auto &self, std::size_t from, std::size_t left) -> void {
-        try_letters();
+        try_letters(CONFUSIONS_MAX - left);
         if (left == 0)
             return;
         for (std::size_t index = from; index < place_count; ++index) {
@@ -471,6 +526,59 @@ match_count count_matches(const std::vector<choices> &lines, std::uint64_t targe
         return match_count::none;
     choice = state.first_choice;
     return state.found == 1 ? match_count::one : match_count::several;
+}
+
+// The choices of every line up to rank limit, or false when a line has
+// none.
+bool choices_up_to(const std::vector<choices> &lines, std::uint8_t limit, std::vector<choices> &kept)
+{
+    kept.assign(lines.size(), choices{});
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const choices &all = lines[line];
+        choices &some = kept[line];
+        some.open_index = all.open_index;
+        for (std::size_t option = 0; option < all.letters.size(); ++option) {
+            if (all.ranks[option] > limit)
+                continue;
+            some.letters.push_back(all.letters[option]);
+            some.effects.push_back(all.effects[option]);
+            some.two_errors.push_back(all.two_errors[option]);
+            some.ranks.push_back(all.ranks[option]);
+        }
+        if (some.letters.empty())
+            return false;
+    }
+    return true;
+}
+
+// count_matches over the likeliest choices first: each line's choices up to
+// a rank, the rank raised while nothing matches. A match among fewer
+// choices is as sure as among all, since the check leaves a wrong
+// combination one chance in 2^64; the choices that matched go to used.
+match_count count_likeliest_matches(const std::vector<choices> &lines, std::uint64_t target,
+                                    std::vector<std::size_t> &choice, std::vector<choices> &used)
+{
+    // Past the first round, only a limit that adds choices is tried.
+    bool tried = false;
+    std::size_t tried_count = 0;
+    for (std::uint8_t limit = 0; limit <= RANK_MAX; ++limit) {
+        std::vector<choices> kept;
+        if (!choices_up_to(lines, limit, kept))
+            continue;
+        std::size_t count = 0;
+        for (const choices &line : kept)
+            count += line.letters.size();
+        if (tried && count == tried_count)
+            continue;
+        tried = true;
+        tried_count = count;
+        match_count found = count_matches(kept, target, choice);
+        if (found != match_count::none) {
+            used = std::move(kept);
+            return found;
+        }
+    }
+    return match_count::none;
 }
 
 void write_range(const listing_check &state)
@@ -584,9 +692,13 @@ std::vector<choices> first_round(const listing_check &state, const std::vector<l
         if (open.outcome == line_outcome::fixed) {
             char letters[LETTER_COUNT];
             fix_letters(open, letters);
-            add_choice(line, effects[index], letters, false);
+            add_choice(line, effects[index], letters, false, 0);
         } else if (open.outcome == line_outcome::ambiguous) {
+            // Its possible repairs first; OCR's confusions often explain
+            // such a line as well, by more errors, tried once the lines
+            // without repair have had theirs.
             add_single_repairs(line, open, effects[index]);
+            add_confusion_repairs(line, open, effects[index], line, RANK_EDITED);
         } else {
             add_two_error_repairs(line, open, effects[index], line);
             add_confusion_repairs(line, open, effects[index], line);
@@ -748,8 +860,8 @@ void settle_by_check(listing_check &state, check_result &result)
 
     std::vector<choices> round = first_round(state, effects);
     std::vector<std::size_t> choice;
-    match_count found = count_matches(round, target, choice);
-    std::vector<choices> matched_lines = round;
+    std::vector<choices> matched_lines;
+    match_count found = count_likeliest_matches(round, target, choice, matched_lines);
     // A line without any choice leaves nothing to widen.
     bool every_line_has_choices =
         std::all_of(round.begin(), round.end(), [](const choices &line) { return !line.letters.empty(); });
@@ -767,11 +879,12 @@ void settle_by_check(listing_check &state, check_result &result)
             add_confusion_repairs(wider, open, effects[index], round[index]);
             std::swap(round[index], wider);
             std::vector<std::size_t> trial_choice;
-            match_count trial_found = count_matches(round, target, trial_choice);
+            std::vector<choices> trial_lines;
+            match_count trial_found = count_likeliest_matches(round, target, trial_choice, trial_lines);
             if (trial_found == match_count::one) {
                 ++matches;
                 choice = trial_choice;
-                matched_lines = round;
+                matched_lines = std::move(trial_lines);
             }
             std::swap(round[index], wider);
             if (trial_found != match_count::none && trial_found != match_count::one) {
