@@ -600,6 +600,60 @@ void write_range(const listing_check &state)
     write_text(")");
 }
 
+// A check that does not match puts every fix in doubt: it is written as
+// typed.
+void doubt_fixes(const listing_check &state, check_result &result)
+{
+    for (std::size_t index = 0; index < state.open_count; ++index) {
+        const open_line &open = state.open[index];
+        if (open.outcome != line_outcome::fixed)
+            continue;
+        settled_line &doubted = result.settled[result.settled_count++];
+        doubted.fixed_index = open.fixed_index;
+        doubted.number = open.number;
+        doubted.as_typed = &open;
+    }
+}
+
+// True when the lines that have choices would all be tried together once
+// the lines without any, at most UNKNOWN_MAX, are typed right.
+bool others_can_be_tried(const std::vector<choices> &lines)
+{
+    double total = 1;
+    std::size_t unknown = 0;
+    for (const choices &line : lines) {
+        total *= static_cast<double>(std::max<std::size_t>(line.letters.size(), 1));
+        unknown += line.letters.empty() ? 1 : 0;
+    }
+    return unknown <= UNKNOWN_MAX &&
+           total <= static_cast<double>(TABLE_COMBINATIONS_MAX) * static_cast<double>(TRIED_COMBINATIONS_MAX);
+}
+
+// The lines that nothing explains are all that keeps the check from
+// choosing among the rest: only they are for a person, and velkfix run
+// again on the mended file settles the others.
+void report_unknown_lines(const listing_check &state, const std::vector<choices> &lines, check_result &result)
+{
+    write_text(" not compared: nothing explains ");
+    std::size_t named = 0;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (!lines[index].letters.empty())
+            continue;
+        std::uint32_t number = state.open[lines[index].open_index].number;
+        result.unknown[named++] = number;
+    }
+    result.unknown_count = named;
+    write_text(named == 1 ? "line " : "lines ");
+    for (std::size_t index = 0; index < named; ++index) {
+        if (index > 0)
+            write_text(", ");
+        write_number(result.unknown[index]);
+    }
+    write_text(named == 1 ? "; type it again and run velkfix again, and the check chooses among the other lines\n"
+                          : "; type them again and run velkfix again, and the check chooses among the other lines\n");
+    doubt_fixes(state, result);
+}
+
 void write_hand_list(const listing_check &state)
 {
     write_text("; to check by hand: ");
@@ -902,6 +956,10 @@ void settle_by_check(listing_check &state, check_result &result)
         apply_choice(state, matched_lines, choice, result);
     write_text("check ");
     write_check(state.check);
+    if (found == match_count::none && !every_line_has_choices && others_can_be_tried(round)) {
+        report_unknown_lines(state, round, result);
+        return;
+    }
     switch (found) {
     case match_count::one:
         result.verified = true;
@@ -922,13 +980,5 @@ void settle_by_check(listing_check &state, check_result &result)
     }
     write_hand_list(state);
     write_text("\n");
-    for (std::size_t index = 0; index < state.open_count; ++index) {
-        const open_line &open = state.open[index];
-        if (open.outcome != line_outcome::fixed)
-            continue;
-        settled_line &doubted = result.settled[result.settled_count++];
-        doubted.fixed_index = open.fixed_index;
-        doubted.number = open.number;
-        doubted.as_typed = &open;
-    }
+    doubt_fixes(state, result);
 }

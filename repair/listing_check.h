@@ -74,6 +74,7 @@ struct settled_line {
 };
 
 inline constexpr std::size_t SETTLED_MAX = OPEN_LINES_MAX;
+inline constexpr std::size_t UNKNOWN_MAX = 64;
 
 struct check_result {
     bool verified = false;
@@ -82,6 +83,10 @@ struct check_result {
     std::size_t settled_count = 0;
     std::size_t ambiguous_settled = 0;
     std::size_t unrepaired_settled = 0;
+    // When only lines that nothing explains keep the check from choosing
+    // among the rest: those lines, for a person to type again.
+    std::uint32_t unknown[UNKNOWN_MAX];
+    std::size_t unknown_count = 0;
     // Lines missing at the end, against the length of a page header.
     std::uint32_t missing_first = 0;
     std::uint32_t missing_count = 0;

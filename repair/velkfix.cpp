@@ -584,6 +584,14 @@ void take_settled(const check_result &settled, tally &counts)
         counts.to_check_length = 0;
         return;
     }
+    if (settled.unknown_count > 0) {
+        // Only those lines are for a person; the rest the check settles
+        // once they are typed right.
+        counts.to_check_length = 0;
+        for (std::size_t index = 0; index < settled.unknown_count; ++index)
+            note_to_check(counts, settled.unknown[index], 1);
+        return;
+    }
     for (std::size_t index = 0; index < settled.settled_count; ++index)
         if (settled.settled[index].as_typed != nullptr)
             note_to_check(counts, settled.settled[index].number, 1);
