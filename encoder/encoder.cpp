@@ -1,6 +1,7 @@
 #include "encoder.h"
 
 #include "frame.h"
+#include "pdf.h"
 #include "vector_support.h"
 
 #ifdef VELK_VECTOR_SSSE3
@@ -14,10 +15,13 @@
 namespace {
 
 constexpr char TOOL[] = "bin2velk";
-constexpr char USAGE[] = "usage: bin2velk [FILE]";
-constexpr char HELP[] =
-    "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
-    "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n" STANDARD_OPTION_LINES;
+constexpr char USAGE[] = "usage: bin2velk [--check] [--pdf[=a4|letter]] [FILE]";
+constexpr char HELP[] = "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
+                        "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
+                        "  --check    also give the byte count, line range and check on standard error\n"
+                        "  --pdf[=a4|letter]\n"
+                        "             write the listing as pages to print and scan, a PDF (A4 unless\n"
+                        "             letter is given), with the check in every page header\n" STANDARD_OPTION_LINES;
 constexpr int EXIT_TOO_LARGE = 2;
 
 // A whole number of lines, so that only the bytes of one unfinished line are
@@ -287,7 +291,7 @@ char *format_line_plain(const unsigned char *bytes, line_number_text &number, ch
     return format_line_with<put_groups_plain>(bytes, number, line);
 }
 
-listing_result write_listing(int descriptor, std::uint32_t first_line_number)
+listing_result write_listing(int descriptor, std::uint32_t first_line_number, bool with_check)
 {
     listing_result result;
     std::uint32_t line_number = first_line_number;
@@ -310,6 +314,8 @@ listing_result write_listing(int descriptor, std::uint32_t first_line_number)
         }
         std::size_t line_count = fill / LINE_BYTES;
         write_lines(input_block, line_count, line_number);
+        if (with_check)
+            result.check_register = crc64_update(result.check_register, input_block, line_count * LINE_BYTES);
         line_number += static_cast<std::uint32_t>(line_count);
         lines_left -= line_count;
         std::size_t rest = fill % LINE_BYTES;
@@ -322,21 +328,110 @@ listing_result write_listing(int descriptor, std::uint32_t first_line_number)
         result.padding = LINE_BYTES - fill;
         std::memset(input_block + fill, 0, result.padding);
         write_lines(input_block, 1, line_number);
+        if (with_check)
+            result.check_register = crc64_update(result.check_register, input_block, LINE_BYTES);
     }
     return result;
 }
 
+void report_check(std::uint64_t byte_count, std::uint64_t check)
+{
+    std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
+    char check_text[CHECK_TEXT_LENGTH + 1] = {};
+    write_check_text(check, check_text);
+    if (line_count == 0)
+        report_line({TOOL, ": 0 bytes, no lines, check ", check_text});
+    else
+        report_line({TOOL, ": ", decimal(byte_count).digits, byte_count == 1 ? " byte, lines " : " bytes, lines ",
+                     decimal(FIRST_LINE_NUMBER).digits, " to ", decimal(FIRST_LINE_NUMBER + line_count - 1).digits,
+                     ", check ", check_text});
+}
+
+namespace {
+
+// The name shown in the page headers: FILE without its folders.
+const char *title_of(const char *name)
+{
+    if (name == nullptr)
+        return "";
+    const char *title = name;
+    for (const char *character = name; *character != '\0'; ++character)
+        if (*character == '/' || *character == '\\')
+            title = character + 1;
+    return title;
+}
+
+// The notes of pages written without a read failure: those of a listing
+// of the same bytes. Returns the verdict, *failed set when the pages could
+// not be drawn.
+int report_pages_end(const pdf_result &result, bool *failed)
+{
+    if (result.too_large) {
+        report_line({TOOL, ": input too large for pages: at most ", decimal(PDF_BYTES_MAX).digits, " bytes"});
+        return EXIT_TOO_LARGE;
+    }
+    if (result.render_failed) {
+        if (output_error() == 0)
+            report_line({TOOL, ": cannot draw the pages"});
+        *failed = true;
+        return 0;
+    }
+    listing_result listing;
+    listing.byte_count = result.byte_count;
+    listing.padding = (LINE_BYTES - result.byte_count % LINE_BYTES) % LINE_BYTES;
+    return report_listing_end(listing);
+}
+
+// The paper of --pdf[=a4|letter]; false for any other value.
+bool paper_of(const tool_option &pdf, paper_size *paper)
+{
+    *paper = paper_size::a4;
+    if (pdf.value == nullptr || std::strcmp(pdf.value, "a4") == 0)
+        return true;
+    *paper = paper_size::letter;
+    return std::strcmp(pdf.value, "letter") == 0;
+}
+
+} // namespace
+
 int run_bin2velk(int argc, char **argv)
 {
+    tool_option options[] = {{nullptr, "--check", false}, {nullptr, "--pdf", false, true}};
+    const tool_option &check = options[0];
+    const tool_option &pdf = options[1];
     command_line command;
-    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, nullptr, 0, command, &status))
+    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
+                                           command, &status))
         return status;
+    paper_size paper = paper_size::a4;
+    if (pdf.given && !paper_of(pdf, &paper))
+        return fail_usage(TOOL, USAGE, "unknown paper size", pdf.value);
+    if (pdf.given && !pdf_available()) {
+        report_line({TOOL, ": --pdf: this build has no PDF output (built without cairo)"});
+        return finish_run(TOOL, EXIT_USAGE, false);
+    }
 
     input_file input;
     if (!open_input(TOOL, command.operand, input))
         return finish_run(TOOL, 0, true);
-    listing_result result = write_listing(input.descriptor, FIRST_LINE_NUMBER);
-    bool failed = end_files(TOOL, input, result.read_error, nullptr, true);
-    int verdict = failed ? 0 : report_listing_end(result);
+    std::uint64_t byte_count = 0;
+    std::uint64_t check_value = 0;
+    bool failed = false;
+    int verdict = 0;
+    if (pdf.given) {
+        pdf_result result = write_pdf_listing(input.descriptor, title_of(input.name), paper);
+        failed = end_files(TOOL, input, result.read_error, nullptr, true);
+        verdict = failed ? 0 : report_pages_end(result, &failed);
+        byte_count = result.byte_count;
+        check_value = result.check;
+    } else {
+        listing_result result = write_listing(input.descriptor, FIRST_LINE_NUMBER, check.given);
+        failed = end_files(TOOL, input, result.read_error, nullptr, true);
+        verdict = failed ? 0 : report_listing_end(result);
+        byte_count = result.byte_count;
+        check_value = ~result.check_register;
+    }
+    if (check.given && !failed && verdict == 0 && flush_output())
+        report_check(byte_count, check_value);
     return finish_run(TOOL, verdict, failed);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "checker.h"
+#include "crc64.h"
 #include "format.h"
 
 #include <array>
@@ -58,6 +59,9 @@ struct listing_result {
     std::size_t padding = 0;      // zero bytes added to fill the last line
     bool too_large = false;       // input went on past LAST_LINE_NUMBER
     int read_error = 0;           // the error number of a failed read, or 0
+    // The CRC-64 register over the bytes of the lines written, padding
+    // included, when the check was asked for.
+    std::uint64_t check_register = CRC64_START;
 };
 
 // Reads descriptor to its end and appends its listing to standard output,
@@ -65,8 +69,14 @@ struct listing_result {
 // last line of fewer than LINE_BYTES bytes is padded with zero bytes. Stops
 // at a failed read (no line for the bytes of an unfinished line then), at a
 // failed write of standard output, and before any byte that would need a
-// line past LAST_LINE_NUMBER.
-listing_result write_listing(int descriptor, std::uint32_t first_line_number);
+// line past LAST_LINE_NUMBER. With with_check the CRC-64 of those bytes is
+// kept in the result.
+listing_result write_listing(int descriptor, std::uint32_t first_line_number, bool with_check = false);
+
+// The note of --check on standard error: the byte count, the line range and
+// the check, "bin2velk: 2048 bytes, lines 1000 to 1170, check JJDB VJCC BMTJ
+// UJMK".
+void report_check(std::uint64_t byte_count, std::uint64_t check);
 
 // The whole program: returns its exit code.
 int run_bin2velk(int argc, char **argv);

@@ -49,7 +49,8 @@ bool take_option(int argc, char **argv, int &index, tool_option &option, bool &m
     } else if (option.takes_value && option.short_name != nullptr &&
                std::strncmp(argument, option.short_name, std::strlen(option.short_name)) == 0) {
         value = argument + std::strlen(option.short_name);
-    } else if (option.takes_value && (value = joined_long_value(argument, option.long_name)) != nullptr) {
+    } else if ((option.takes_value || option.value_optional) &&
+               (value = joined_long_value(argument, option.long_name)) != nullptr) {
     } else {
         return true;
     }

@@ -13,11 +13,13 @@ inline constexpr int EXIT_USAGE = 1;
 // An option of the [-o FILE] [--help] [--version] [--] [FILE] family: a short
 // name ("-o", whose value may follow joined or as the next argument), a long
 // name ("--check"; a value as "--name=VALUE" or the next argument), or both.
-// read_command_line stores what was given.
+// read_command_line stores what was given. A long option with value_optional
+// and without takes_value takes a value only as "--name=VALUE".
 struct tool_option {
     const char *short_name = nullptr;
     const char *long_name = nullptr;
     bool takes_value = false;
+    bool value_optional = false;
     bool given = false;
     const char *value = nullptr;
 };

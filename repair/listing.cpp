@@ -1,5 +1,7 @@
 #include "repair.h"
 
+#include "page_header.h"
+
 #include "format.h"
 
 #include <charconv>
@@ -160,6 +162,7 @@ void settle_held(listing_state &state, held_line &line, line_verdict &verdict, l
     verdict.typed_number = line.typed_number;
     verdict.text = line.text;
     verdict.length = line.length;
+    verdict.judged_length = line.judged_length;
 }
 
 void keep(listing_state &state, std::uint32_t number, const char *letters, std::uint64_t typed_number)
@@ -752,6 +755,10 @@ line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
 {
     if (!read_typed_line(line, length, typed))
         return line_kind::blank;
+    // A header's mark is no number, and its check and sums would read as
+    // letters and numbers of a listing line.
+    if (page_header header; read_page_header(line, length, header) != header_reading::not_header)
+        return line_kind::page_header;
     std::size_t letters = code_letter_count(typed);
     if (typed.number_length == 0)
         return letters < TEXT_LETTERS_WITHOUT_NUMBER ? line_kind::text : line_kind::listing;
@@ -781,7 +788,8 @@ void add_typed_line(listing_state &state, const char *line, std::size_t length)
     if (added.kind == line_kind::blank)
         return;
     added.sequence = state.held_added++;
-    ++state.lines_read;
+    // A page header is no line of the listing.
+    state.lines_read += added.kind == line_kind::page_header ? 0 : 1;
     ++state.window_count;
     state.strong_held += added.strong ? 1 : 0;
     added.asks = !added.strong && added.kind == line_kind::listing && !second_half(state, state.window_count - 1);
@@ -814,8 +822,9 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
         if (settle_waiting(state, index, verdict))
             return true;
         held_line &line = held(state, index);
-        if (line.kind == line_kind::text) {
-            settle_held(state, line, verdict, line_outcome::not_listing);
+        if (line.kind == line_kind::text || line.kind == line_kind::page_header) {
+            settle_held(state, line, verdict,
+                        line.kind == line_kind::text ? line_outcome::not_listing : line_outcome::page_header);
             return true;
         }
         if (state.last_number == LAST_LINE_NUMBER) {

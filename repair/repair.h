@@ -41,7 +41,7 @@ struct kept_line {
 };
 
 // What a typed line is, decided in one place before it is judged.
-enum class line_kind { blank, listing, text };
+enum class line_kind { blank, listing, text, page_header };
 
 // One typed line held in the window.
 struct held_line {
@@ -117,6 +117,8 @@ enum class line_outcome {
     joined,
     // A line that is not a listing line: a heading, a comment, text.
     not_listing,
+    // The header of a printed page, which gives the listing's check.
+    page_header,
     // A listing line with no place in the listing's order.
     extra,
     // A line past the listing's last possible number.
@@ -139,6 +141,8 @@ struct line_verdict {
     // The line as typed, for a line written as typed or quoted.
     const char *text = nullptr;
     std::size_t length = 0;
+    // The part of text that is judged: text behind the checksum left out.
+    std::size_t judged_length = 0;
     // The repaired line of a good or fixed line.
     char letters[LETTER_COUNT];
     repair_list repairs;
@@ -149,7 +153,7 @@ struct line_verdict {
 };
 
 // Sorts a typed line (as read_input_line delivers its first piece) into a
-// blank line, a listing line or a line of text, and reads its fields into
+// blank line, a listing line, a printed page's header or a line of text, and reads its fields into
 // typed. This is the one place where a typed line is classified.
 line_kind classify_line(const char *line, std::size_t length, typed_line &typed);
 

@@ -1,5 +1,7 @@
 #include "repair.h"
 
+#include "listing_check.h"
+
 #include "format.h"
 #include "frame.h"
 
@@ -11,14 +13,21 @@
 namespace {
 
 constexpr char TOOL[] = "velkfix";
-constexpr char USAGE[] = "usage: velkfix [-o FIXED] [FILE]";
+constexpr char USAGE[] = "usage: velkfix [-o FIXED] [--check CHECK] [FILE]";
 constexpr char HELP[] = "Reads a typed listing from FILE or standard input and reports, for every\n"
                         "bad line, each single error that explains it: a fix, several possible\n"
                         "repairs, or none; lines missing or typed twice; and a summary last.\n"
                         "\n"
-                        "  -o FIXED   also write the repaired listing to FIXED\n" STANDARD_OPTION_LINES "\n"
-                        "Exit status: 0 when no line is left to check by hand, 2 when some are,\n"
-                        "1 after a usage error, 3 when a file or stream could not be read or written.\n";
+                        "  -o FIXED   also write the repaired listing to FIXED\n"
+                        "  --check CHECK\n"
+                        "             the check of the whole listing, as bin2velk --check or the\n"
+                        "             page headers give it: \"RTYU IDFG HJKC VBNM\"\n" STANDARD_OPTION_LINES "\n"
+                        "With a check, from --check or from page headers in the input, the repaired\n"
+                        "listing is compared with it, and it chooses among the possible repairs.\n"
+                        "\n"
+                        "Exit status: 0 when no line is left to check by hand and a known check\n"
+                        "matches, 2 when some are or it does not, 1 after a usage error, 3 when a\n"
+                        "file or stream could not be read or written.\n";
 constexpr int EXIT_LEFT_TO_CHECK = 2;
 constexpr std::size_t FIXED_BUFFER_SIZE = std::size_t{64} * 1024;
 constexpr std::size_t TO_CHECK_MAX = 4096;
@@ -267,6 +276,8 @@ void report_verdict(const line_verdict &verdict, tally &counts)
     case line_outcome::not_listing:
         report_left_out(verdict, "not a listing line");
         return;
+    case line_outcome::page_header:
+        return;
     case line_outcome::extra:
         ++counts.unrepaired;
         if (verdict.number != 0) {
@@ -392,6 +403,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
     case line_outcome::typed_twice:
     case line_outcome::retyped:
     case line_outcome::not_listing:
+    case line_outcome::page_header:
     case line_outcome::extra:
     case line_outcome::beyond_range:
         return false;
@@ -401,19 +413,26 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
 
 // Reports and writes every line that can be settled; true when the last
 // one went out as typed.
-bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict, tally &counts, fixed_file &file)
+bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict, tally &counts, fixed_file &file,
+                  listing_check &check)
 {
     bool echoing = false;
     while (settle_line(state, input_ended, verdict)) {
+        if (verdict.outcome == line_outcome::page_header) {
+            read_header_line(check, verdict.text, verdict.length, verdict.typed_number);
+            report_moved(counts);
+            continue;
+        }
         report_verdict(verdict, counts);
         echoing = write_fixed_line(file, verdict);
+        take_listing_line(check, verdict);
     }
     return echoing;
 }
 
 // Every line of the input: judged, reported in listing order, and written
 // to the repaired listing. Returns false after a failed write.
-bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
+bool repair_listing(listing_state &state, tally &counts, fixed_file &file, listing_check &check)
 {
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
@@ -428,9 +447,9 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
         bool whole = line[length - 1] == '\n';
         if (!inside_line) {
             if (!whole)
-                settle_lines(state, true, *verdict, counts, file);
+                settle_lines(state, true, *verdict, counts, file, check);
             add_typed_line(state, line, length);
-            echoing = settle_lines(state, !whole, *verdict, counts, file);
+            echoing = settle_lines(state, !whole, *verdict, counts, file, check);
         } else if (echoing) {
             put_fixed(file, line, length);
         }
@@ -438,7 +457,7 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file)
         if (output_error() != 0 || file.file.error != 0)
             return false;
     }
-    settle_lines(state, true, *verdict, counts, file);
+    settle_lines(state, true, *verdict, counts, file, check);
     report_moved(counts);
     // The findings held to the end go out before FIXED takes its place, as
     // they would have while the lines were read: a reader that has gone ends
@@ -477,27 +496,143 @@ int open_files(const command_line &command, const tool_option &fixed_option, inp
     return 0;
 }
 
+// The line of FIXED that the check settled in place of line, or nullptr;
+// *next moves past it.
+const settled_line *settled_at(const check_result &result, std::uint64_t line_index, std::size_t *next)
+{
+    if (*next >= result.settled_count || result.settled[*next].fixed_index != line_index)
+        return nullptr;
+    return &result.settled[(*next)++];
+}
+
+// Writes a settled line: its letters in the canonical form, or a fix the
+// check puts in doubt as typed.
+void put_settled_line(fixed_file &fixed, const settled_line &settled)
+{
+    if (settled.as_typed != nullptr) {
+        const open_line &typed = *settled.as_typed;
+        put_fixed(fixed, typed.typed, typed.typed_length);
+        if (typed.typed_length == 0 || typed.typed[typed.typed_length - 1] != '\n')
+            put_fixed(fixed, "\n", 1);
+        return;
+    }
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(settled.letters, group_text);
+    char canonical[LISTING_LINE_MAX];
+    put_fixed(fixed, canonical, format_listing_line(settled.number, group_text, canonical));
+}
+
+// Puts the lines the check settled into FIXED, which is complete by now, in
+// place of what was written for them: FIXED is read again and replaced by
+// the frame as on the first writing. Standard input and output were found
+// apart from FIXED then. False after a reported failure.
+bool rewrite_fixed(fixed_file &fixed, const check_result &result)
+{
+    const char *name = fixed.file.name;
+    input_file reading;
+    if (!open_input(TOOL, name, reading))
+        return false;
+    if (create_output_file(TOOL, name, output_mode::replace, input_file{}, fixed.buffer, FIXED_BUFFER_SIZE,
+                           fixed.file) != create_outcome::created) {
+        end_files(TOOL, reading, 0, nullptr, false);
+        return false;
+    }
+    char line[LINE_BUFFER_SIZE];
+    std::size_t length = 0;
+    std::uint64_t line_index = 0;
+    std::size_t next = 0;
+    bool inside_line = false;
+    bool replacing = false;
+    while (read_input_line(line, sizeof line, &length) != nullptr) {
+        if (!inside_line) {
+            const settled_line *settled = settled_at(result, line_index++, &next);
+            replacing = settled != nullptr;
+            if (replacing)
+                put_settled_line(fixed, *settled);
+        }
+        if (!replacing)
+            put_fixed(fixed, line, length);
+        inside_line = line[length - 1] != '\n';
+    }
+    return !end_files(TOOL, reading, input_error(), &fixed.file, true);
+}
+
+// The check of --check into state. False when it is no check.
+bool take_given_check(const char *text, listing_check &state)
+{
+    if (!read_check_text(text, std::strlen(text), &state.check))
+        return false;
+    state.known = true;
+    state.given = true;
+    return true;
+}
+
+// What the check settled, into the counts: missing lines at the end, and
+// lines that were ambiguous or without repair and now are fixed. Once the
+// check matches nothing is left to check by hand; while it does not, the
+// fixes it doubts, written as typed, are named for checking as well.
+void take_settled(const check_result &settled, tally &counts)
+{
+    if (settled.missing_count > 0) {
+        counts.missing += settled.missing_count;
+        note_to_check(counts, settled.missing_first, settled.missing_count);
+    }
+    counts.fixed += settled.ambiguous_settled + settled.unrepaired_settled;
+    counts.ambiguous -= settled.ambiguous_settled;
+    counts.unrepaired -= settled.unrepaired_settled;
+    if (settled.verified) {
+        counts.to_check_length = 0;
+        return;
+    }
+    if (settled.unknown_count > 0) {
+        // Only those lines are for a person; the rest the check settles
+        // once they are typed right.
+        counts.to_check_length = 0;
+        for (std::size_t index = 0; index < settled.unknown_count; ++index)
+            note_to_check(counts, settled.unknown[index], 1);
+        return;
+    }
+    for (std::size_t index = 0; index < settled.settled_count; ++index)
+        if (settled.settled[index].as_typed != nullptr)
+            note_to_check(counts, settled.settled[index].number, 1);
+}
+
 } // namespace
 
 int run_velkfix(int argc, char **argv)
 {
-    tool_option fixed_option{"-o", nullptr, true};
+    tool_option options[] = {{"-o", nullptr, true}, {nullptr, "--check", true}};
+    const tool_option &fixed_option = options[0];
+    const tool_option &check_option = options[1];
     command_line command;
-    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, &fixed_option, 1, command, &status))
+    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
+                                           command, &status))
         return status;
+
+    // The window of held lines and the check's open lines are too big for
+    // the stack.
+    auto check = std::make_unique<listing_check>();
+    if (check_option.given && !take_given_check(check_option.value, *check))
+        return fail_usage(TOOL, USAGE, "bad check, not 16 code letters", check_option.value);
 
     input_file input;
     fixed_file fixed;
     if (int status = open_files(command, fixed_option, input, fixed); status != 0)
         return status;
-    // The window of held lines is too big for the stack.
     auto state = std::make_unique<listing_state>();
     auto counts = std::make_unique<tally>();
-    bool written = repair_listing(*state, *counts, fixed);
+    bool written = repair_listing(*state, *counts, fixed, *check);
     bool complete = written && input_error() == 0;
     bool failed = end_files(TOOL, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete);
+    auto settled = std::make_unique<check_result>();
+    if (complete && !failed) {
+        settle_by_check(*check, *settled);
+        take_settled(*settled, *counts);
+        if (settled->settled_count > 0 && fixed.wanted && !rewrite_fixed(fixed, *settled))
+            failed = true;
+    }
     if (complete && !failed)
         report_summary(*state, *counts);
-    bool left = counts->missing + counts->ambiguous + counts->unrepaired > 0;
+    bool left = counts->missing + counts->ambiguous + counts->unrepaired > 0 || (check->known && !settled->verified);
     return finish_run(TOOL, left ? EXIT_LEFT_TO_CHECK : 0, failed);
 }

@@ -97,4 +97,40 @@ TEST(ReadCommandLine, Refused)
     }
 }
 
+struct optional_value_case {
+    const char *name;
+    std::vector<std::string> arguments;
+    bool accepted;
+    bool given;
+    const char *value;
+    const char *operand;
+};
+
+// A long option whose value may only be joined, as --pdf[=letter]: the next
+// argument stays the operand.
+TEST(ReadCommandLine, OptionalValue)
+{
+    const std::vector<optional_value_case> cases = {
+        {"alone", {"--pdf"}, true, true, nullptr, nullptr},
+        {"alone before an operand", {"--pdf", "letter"}, true, true, nullptr, "letter"},
+        {"with its value joined", {"--pdf=letter", "in.bin"}, true, true, "letter", "in.bin"},
+        {"with = and nothing", {"--pdf="}, true, true, "", nullptr},
+        {"twice", {"--pdf", "--pdf=a4"}, false, true, nullptr, nullptr},
+    };
+    for (const optional_value_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<std::string> words = {"tool"};
+        words.insert(words.end(), test.arguments.begin(), test.arguments.end());
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        tool_option option{nullptr, "--pdf", false, true};
+        command_line command;
+        EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data(), &option, 1, command), test.accepted);
+        EXPECT_EQ(option.given, test.given);
+        EXPECT_STREQ(option.value, test.value);
+        EXPECT_STREQ(command.operand, test.operand);
+    }
+}
+
 } // namespace

@@ -1,0 +1,27 @@
+// bin2velk --pdf: the listing as pages to print and to scan back.
+#pragma once
+
+#include <cstdint>
+
+enum class paper_size { a4, letter };
+
+struct pdf_result {
+    std::uint64_t byte_count = 0;
+    std::uint64_t check = 0;
+    bool too_large = false; // more than PDF_BYTES_MAX bytes
+    int read_error = 0;     // the error number of a failed read, or 0
+    bool render_failed = false;
+};
+
+// Pages are laid out in memory, so their input is bounded: about 23000
+// pages.
+inline constexpr std::uint64_t PDF_BYTES_MAX = std::uint64_t{16} * 1024 * 1024;
+
+// True when this build has the PDF writer.
+bool pdf_available();
+
+// Reads descriptor to its end and writes the listing as a PDF to standard
+// output: LINES_PER_PAGE lines a page under a page header (page_header.h)
+// that carries title, printed after its fields. Writes nothing after a
+// failed read or for an input larger than PDF_BYTES_MAX.
+pdf_result write_pdf_listing(int descriptor, const char *title, paper_size paper);
