@@ -56,7 +56,7 @@ std::vector<std::string> listing_lines(int slips)
             group_text[place] = place % (GROUP_LENGTH + 1) == GROUP_LENGTH ? ' ' : code_alphabet[random() % 16];
         group_text[GROUP_TEXT_LENGTH] = '\0';
         char line[LISTING_LINE_MAX + 1];
-        std::string text(line, format_listing_line(FIRST_LINE_NUMBER + index, group_text, line));
+        std::string text(line, canonical_listing_line(FIRST_LINE_NUMBER + index, group_text, line));
         for (int slip = 0; slip < slips; ++slip) {
             std::size_t place = text.find(' ') + 1 + (slip * 10 + index) % GROUP_TEXT_LENGTH;
             if (text[place] == ' ')

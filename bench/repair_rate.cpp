@@ -50,7 +50,7 @@ listing_line made_line(std::uint32_t number)
     for (std::size_t group = 0; group < GROUP_COUNT; ++group)
         group_text[group * (GROUP_LENGTH + 1) + GROUP_LENGTH] = ' ';
     char text[LISTING_LINE_MAX];
-    line.text.assign(text, format_listing_line(number, group_text, text));
+    line.text.assign(text, canonical_listing_line(number, group_text, text));
     return line;
 }
 

@@ -39,7 +39,7 @@ inline constexpr std::size_t LISTING_LINE_MAX = 10 + 1 + GROUP_TEXT_LENGTH + 10 
 // line_checksum) into line: the number, the six groups joined by single
 // spaces, one space, the checksum as an unsigned decimal, LF. Returns its
 // length; line needs room for LISTING_LINE_MAX characters.
-std::size_t format_listing_line(std::uint32_t line_number, const char *group_text, char *line);
+std::size_t canonical_listing_line(std::uint32_t line_number, const char *group_text, char *line);
 
 // The whole program: returns its exit code.
 int run_velkcheck(int argc, char **argv);

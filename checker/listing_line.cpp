@@ -102,7 +102,7 @@ int check_listing_line(std::uint32_t line_number, const char *rest, char *group_
     return 0;
 }
 
-std::size_t format_listing_line(std::uint32_t line_number, const char *group_text, char *line)
+std::size_t canonical_listing_line(std::uint32_t line_number, const char *group_text, char *line)
 {
     char *to = put_decimal(line_number, line);
     for (std::size_t group = 0; group < GROUP_COUNT; ++group) {

@@ -45,7 +45,7 @@ line_number_text line_number_text_of(std::uint32_t value);
 
 // Writes the listing line of the LINE_BYTES bytes numbered by number into
 // line (room for LISTING_LINE_MAX characters), the same line that
-// format_listing_line gives for them, and counts number up to the next line.
+// canonical_listing_line gives for them, and counts number up to the next line.
 // Returns the end of the line written.
 // Where the processor has SSSE3 the letters and the checksum come from one
 // vector pass; format_line_plain is the form for every other machine, and

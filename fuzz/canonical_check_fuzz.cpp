@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!scalar_good || !canonical_check_available())
         return 0;
     char canonical[LISTING_LINE_MAX];
-    std::size_t canonical_length = format_listing_line(expected_number, scalar_groups.get(), canonical);
+    std::size_t canonical_length = canonical_listing_line(expected_number, scalar_groups.get(), canonical);
     std::size_t checksum_digits =
         canonical_length - (std::strchr(canonical, ' ') - canonical) - 1 - GROUP_TEXT_LENGTH - 1;
     bool room_behind = available >= canonical_length - checksum_digits - 1 + 16;

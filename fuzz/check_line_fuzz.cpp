@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(checksum == reference_checksum(line_number, groups), "line_checksum is the weighted sum");
 
     char canonical[LISTING_LINE_MAX + 1];
-    std::size_t length = format_listing_line(line_number, group_text.get(), canonical);
+    std::size_t length = canonical_listing_line(line_number, group_text.get(), canonical);
     require(length <= LISTING_LINE_MAX && canonical[length - 1] == '\n', "the canonical line fits and ends with LF");
     canonical[length] = '\0';
     std::unique_ptr<char[]> again(new char[GROUP_TEXT_LENGTH + 1]);

@@ -27,7 +27,7 @@ inline void require_checks_when_written(std::uint32_t line_number, const char *l
         require(reference_letter_value(letters[place]) >= 0, "a repaired line holds code letters only");
     std::string groups = groups_of(letters);
     char line[LISTING_LINE_MAX + 1];
-    std::size_t length = format_listing_line(line_number, groups.c_str(), line);
+    std::size_t length = canonical_listing_line(line_number, groups.c_str(), line);
     line[length] = '\0';
     const char *number_end = nullptr;
     std::uint32_t number = parse_decimal(line, &number_end);

@@ -43,7 +43,7 @@ struct typed_line {
 
 // Writes the 24 letters as six groups, each followed by one space, and a NUL
 // (GROUP_TEXT_LENGTH + 1 characters): the form line_checksum and
-// format_listing_line take.
+// canonical_listing_line take.
 void write_group_text(const char *letters, char *group_text);
 
 // Reads line (a line piece of length bytes, at most LINE_BUFFER_SIZE - 1

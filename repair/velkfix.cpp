@@ -389,7 +389,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
         char group_text[GROUP_TEXT_LENGTH + 1];
         write_group_text(verdict.letters, group_text);
         char canonical[LISTING_LINE_MAX];
-        put_fixed(file, canonical, format_listing_line(verdict.number, group_text, canonical));
+        put_fixed(file, canonical, canonical_listing_line(verdict.number, group_text, canonical));
         return false;
     }
     case line_outcome::ambiguous:
@@ -519,7 +519,7 @@ void put_settled_line(fixed_file &fixed, const settled_line &settled)
     char group_text[GROUP_TEXT_LENGTH + 1];
     write_group_text(settled.letters, group_text);
     char canonical[LISTING_LINE_MAX];
-    put_fixed(fixed, canonical, format_listing_line(settled.number, group_text, canonical));
+    put_fixed(fixed, canonical, canonical_listing_line(settled.number, group_text, canonical));
 }
 
 // Puts the lines the check settled into FIXED, which is complete by now, in

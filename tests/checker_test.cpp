@@ -63,13 +63,13 @@ TEST(LineChecksum, WorkedExamples)
 TEST(FormatListingLine, CanonicalForm)
 {
     char line[LISTING_LINE_MAX];
-    std::size_t length = format_listing_line(1000, "RTYU IDFG HJKC VBNM RTYU IDFG ", line);
+    std::size_t length = canonical_listing_line(1000, "RTYU IDFG HJKC VBNM RTYU IDFG ", line);
     EXPECT_EQ(std::string(line, length), "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n");
-    length = format_listing_line(4294930000u, "MMMM MMMM MMMM MMMM MMMM MMMM ", line);
+    length = canonical_listing_line(4294930000u, "MMMM MMMM MMMM MMMM MMMM MMMM ", line);
     EXPECT_EQ(length, LISTING_LINE_MAX);
     EXPECT_EQ(std::string(line, length), "4294930000 MMMM MMMM MMMM MMMM MMMM MMMM 4294960120\n");
     // Past the last number the checksum wraps and is printed unsigned.
-    length = format_listing_line(0xFFFFFFFF, "MMMM MMMM MMMM MMMM MMMM MMMM ", line);
+    length = canonical_listing_line(0xFFFFFFFF, "MMMM MMMM MMMM MMMM MMMM MMMM ", line);
     EXPECT_EQ(std::string(line, length), "4294967295 MMMM MMMM MMMM MMMM MMMM MMMM 30119\n");
 }
 

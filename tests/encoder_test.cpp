@@ -43,7 +43,7 @@ std::string listing_of(const std::string &bytes, std::uint32_t first_line_number
 const std::string WORKED_EXAMPLE_BYTES = "\x01\x23\x45\x67\x89\xab\xcd\xef\x01\x23\x45\x67";
 const std::string WORKED_EXAMPLE_LINE = "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n";
 
-// The line as the checker's format_listing_line writes it for the same
+// The line as the checker's canonical_listing_line writes it for the same
 // number and letters: an independent way to the same text.
 std::string checker_line(const unsigned char *bytes, std::uint32_t line_number)
 {
@@ -54,7 +54,7 @@ std::string checker_line(const unsigned char *bytes, std::uint32_t line_number)
             group_text += ' ';
     }
     char line[LISTING_LINE_MAX];
-    return {line, format_listing_line(line_number, group_text.c_str(), line)};
+    return {line, canonical_listing_line(line_number, group_text.c_str(), line)};
 }
 
 } // namespace

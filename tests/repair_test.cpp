@@ -25,7 +25,7 @@ std::string canonical_line(std::uint32_t number, const std::string &letters)
     for (std::size_t group = 0; group < GROUP_COUNT; ++group)
         group_text += letters.substr(group * GROUP_LENGTH, GROUP_LENGTH) + " ";
     char line[LISTING_LINE_MAX];
-    return std::string(line, format_listing_line(number, group_text.c_str(), line));
+    return std::string(line, canonical_listing_line(number, group_text.c_str(), line));
 }
 
 struct reading_case {
