@@ -406,8 +406,8 @@ int run_bin2velk(int argc, char **argv)
     paper_size paper = paper_size::a4;
     if (pdf.given && !paper_of(pdf, &paper))
         return fail_usage(TOOL, USAGE, "unknown paper size", pdf.value);
-    if (pdf.given && !pdf_available()) {
-        report_line({TOOL, ": --pdf: this build has no PDF output (built without cairo)"});
+    if (const char *reason = pdf.given ? pdf_unavailable() : nullptr) {
+        report_line({TOOL, ": --pdf: ", reason});
         return finish_run(TOOL, EXIT_USAGE, false);
     }
 

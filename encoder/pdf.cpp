@@ -9,11 +9,113 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <vector>
 
 namespace {
+
+// The cairo and fontconfig functions the pages use. They are loaded only
+// when pages are asked for, so that a listing, the common run, starts
+// without the two libraries and the twenty they bring: mapped at every
+// start, they took bin2velk's memory from about 1 to 5 MB.
+struct pdf_library {
+    decltype(&::cairo_create) cairo_create;
+    decltype(&::cairo_debug_reset_static_data) cairo_debug_reset_static_data;
+    decltype(&::cairo_destroy) cairo_destroy;
+    decltype(&::cairo_fill) cairo_fill;
+    decltype(&::cairo_font_extents) cairo_font_extents;
+    decltype(&::cairo_font_face_destroy) cairo_font_face_destroy;
+    decltype(&::cairo_font_face_get_user_data) cairo_font_face_get_user_data;
+    decltype(&::cairo_font_face_set_user_data) cairo_font_face_set_user_data;
+    decltype(&::cairo_ft_font_face_create_for_pattern) cairo_ft_font_face_create_for_pattern;
+    decltype(&::cairo_move_to) cairo_move_to;
+    decltype(&::cairo_pdf_surface_create_for_stream) cairo_pdf_surface_create_for_stream;
+    decltype(&::cairo_scaled_font_get_font_face) cairo_scaled_font_get_font_face;
+    decltype(&::cairo_set_font_face) cairo_set_font_face;
+    decltype(&::cairo_set_font_size) cairo_set_font_size;
+    decltype(&::cairo_set_source_rgb) cairo_set_source_rgb;
+    decltype(&::cairo_show_page) cairo_show_page;
+    decltype(&::cairo_show_text) cairo_show_text;
+    decltype(&::cairo_status) cairo_status;
+    decltype(&::cairo_surface_destroy) cairo_surface_destroy;
+    decltype(&::cairo_surface_finish) cairo_surface_finish;
+    decltype(&::cairo_surface_status) cairo_surface_status;
+    decltype(&::cairo_text_extents) cairo_text_extents;
+    decltype(&::cairo_text_path) cairo_text_path;
+    decltype(&::cairo_toy_font_face_create) cairo_toy_font_face_create;
+    decltype(&::cairo_user_font_face_create) cairo_user_font_face_create;
+    decltype(&::cairo_user_font_face_set_render_glyph_func) cairo_user_font_face_set_render_glyph_func;
+    decltype(&::FcConfigSubstitute) FcConfigSubstitute;
+    decltype(&::FcDefaultSubstitute) FcDefaultSubstitute;
+    decltype(&::FcFini) FcFini;
+    decltype(&::FcFontMatch) FcFontMatch;
+    decltype(&::FcPatternAddString) FcPatternAddString;
+    decltype(&::FcPatternCreate) FcPatternCreate;
+    decltype(&::FcPatternDestroy) FcPatternDestroy;
+    decltype(&::FcPatternGetString) FcPatternGetString;
+};
+
+pdf_library library;
+bool library_loaded = false;
+
+constexpr char CAIRO_LIBRARY[] = "libcairo.so.2";
+constexpr char FONTCONFIG_LIBRARY[] = "libfontconfig.so.1";
+
+// Sets function to the symbol name of handle; false when there is none.
+template<typename Function>
+bool take(void *handle, const char *name, Function &function)
+{
+    void *symbol = dlsym(handle, name);
+    std::memcpy(&function, &symbol, sizeof function);
+    return symbol != nullptr;
+}
+
+// Loads the libraries and their functions into library; returns null, or
+// the loader's reason when they cannot be loaded.
+const char *load_library()
+{
+    void *cairo = dlopen(CAIRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void *fontconfig = cairo == nullptr ? nullptr : dlopen(FONTCONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (fontconfig == nullptr)
+        return dlerror();
+    bool complete =
+        take(cairo, "cairo_create", library.cairo_create) &&
+        take(cairo, "cairo_debug_reset_static_data", library.cairo_debug_reset_static_data) &&
+        take(cairo, "cairo_destroy", library.cairo_destroy) && take(cairo, "cairo_fill", library.cairo_fill) &&
+        take(cairo, "cairo_font_extents", library.cairo_font_extents) &&
+        take(cairo, "cairo_font_face_destroy", library.cairo_font_face_destroy) &&
+        take(cairo, "cairo_font_face_get_user_data", library.cairo_font_face_get_user_data) &&
+        take(cairo, "cairo_font_face_set_user_data", library.cairo_font_face_set_user_data) &&
+        take(cairo, "cairo_ft_font_face_create_for_pattern", library.cairo_ft_font_face_create_for_pattern) &&
+        take(cairo, "cairo_move_to", library.cairo_move_to) &&
+        take(cairo, "cairo_pdf_surface_create_for_stream", library.cairo_pdf_surface_create_for_stream) &&
+        take(cairo, "cairo_scaled_font_get_font_face", library.cairo_scaled_font_get_font_face) &&
+        take(cairo, "cairo_set_font_face", library.cairo_set_font_face) &&
+        take(cairo, "cairo_set_font_size", library.cairo_set_font_size) &&
+        take(cairo, "cairo_set_source_rgb", library.cairo_set_source_rgb) &&
+        take(cairo, "cairo_show_page", library.cairo_show_page) &&
+        take(cairo, "cairo_show_text", library.cairo_show_text) && take(cairo, "cairo_status", library.cairo_status) &&
+        take(cairo, "cairo_surface_destroy", library.cairo_surface_destroy) &&
+        take(cairo, "cairo_surface_finish", library.cairo_surface_finish) &&
+        take(cairo, "cairo_surface_status", library.cairo_surface_status) &&
+        take(cairo, "cairo_text_extents", library.cairo_text_extents) &&
+        take(cairo, "cairo_text_path", library.cairo_text_path) &&
+        take(cairo, "cairo_toy_font_face_create", library.cairo_toy_font_face_create) &&
+        take(cairo, "cairo_user_font_face_create", library.cairo_user_font_face_create) &&
+        take(cairo, "cairo_user_font_face_set_render_glyph_func", library.cairo_user_font_face_set_render_glyph_func) &&
+        take(fontconfig, "FcConfigSubstitute", library.FcConfigSubstitute) &&
+        take(fontconfig, "FcDefaultSubstitute", library.FcDefaultSubstitute) &&
+        take(fontconfig, "FcFini", library.FcFini) && take(fontconfig, "FcFontMatch", library.FcFontMatch) &&
+        take(fontconfig, "FcPatternAddString", library.FcPatternAddString) &&
+        take(fontconfig, "FcPatternCreate", library.FcPatternCreate) &&
+        take(fontconfig, "FcPatternDestroy", library.FcPatternDestroy) &&
+        take(fontconfig, "FcPatternGetString", library.FcPatternGetString);
+    return complete ? nullptr : dlerror();
+}
 
 // 60 lines a page (720 bytes) at a pitch that OCR reads line by line.
 constexpr std::uint32_t LINES_PER_PAGE = 60;
@@ -53,52 +155,55 @@ cairo_status_t write_pdf_bytes(void *, const unsigned char *data, unsigned int l
 cairo_font_face_t *listing_face(double *size)
 {
     for (const face_choice &choice : FACES) {
-        FcPattern *pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(choice.family));
-        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(choice.style));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        FcPattern *pattern = library.FcPatternCreate();
+        library.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(choice.family));
+        library.FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(choice.style));
+        library.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        library.FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern *match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
+        FcPattern *match = library.FcFontMatch(nullptr, pattern, &result);
+        library.FcPatternDestroy(pattern);
         FcChar8 *family = nullptr;
-        if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        if (match != nullptr && library.FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
             strcasecmp(reinterpret_cast<const char *>(family), choice.family) == 0) {
-            cairo_font_face_t *face = cairo_ft_font_face_create_for_pattern(match);
-            FcPatternDestroy(match);
+            cairo_font_face_t *face = library.cairo_ft_font_face_create_for_pattern(match);
+            library.FcPatternDestroy(match);
             *size = choice.size;
             return face;
         }
         if (match != nullptr)
-            FcPatternDestroy(match);
+            library.FcPatternDestroy(match);
     }
     *size = 11.0;
-    return cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    return library.cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
 }
 
-// The title as the page shows it: printable ASCII, anything else as '?',
-// cut to at most width characters, the last three "..." when cut.
-std::vector<char> printable_title(const char *title, std::size_t width)
+// The longest title a page shows: wider than any page's line.
+constexpr std::size_t TITLE_MAX = 160;
+
+// The title as the page shows it, into shown (TITLE_MAX + 1 characters):
+// printable ASCII, anything else as '?', cut to at most width characters,
+// the last three "..." when cut.
+void printable_title(const char *title, std::size_t width, char *shown)
 {
-    std::vector<char> text;
-    for (const char *character = title; *character != '\0'; ++character) {
-        auto byte = static_cast<unsigned char>(*character);
-        text.push_back(byte >= 0x20 && byte < 0x7F ? *character : '?');
+    width = std::min(width, TITLE_MAX);
+    std::size_t length = std::strlen(title);
+    std::size_t kept = length <= width ? length : width >= 3 ? width - 3 : 0;
+    for (std::size_t place = 0; place < kept; ++place) {
+        auto byte = static_cast<unsigned char>(title[place]);
+        shown[place] = byte >= 0x20 && byte < 0x7F ? title[place] : '?';
     }
-    if (text.size() > width && width >= 3) {
-        text.resize(width - 3);
-        text.insert(text.end(), 3, '.');
-    } else if (text.size() > width) {
-        text.clear();
+    if (length > width && width >= 3) {
+        std::memset(shown + kept, '.', 3);
+        kept += 3;
     }
-    text.push_back('\0');
-    return text;
+    shown[kept] = '\0';
 }
 
 void draw_text(cairo_t *cairo, double x, double y, const char *text)
 {
-    cairo_move_to(cairo, x, y);
-    cairo_show_text(cairo, text);
+    library.cairo_move_to(cairo, x, y);
+    library.cairo_show_text(cairo, text);
 }
 
 const cairo_user_data_key_t OUTLINE_FACE_KEY{};
@@ -109,14 +214,14 @@ cairo_status_t draw_outline_glyph(cairo_scaled_font_t *scaled_font, unsigned lon
                                   cairo_text_extents_t *extents)
 {
     auto *face = static_cast<cairo_font_face_t *>(
-        cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaled_font), &OUTLINE_FACE_KEY));
+        library.cairo_font_face_get_user_data(library.cairo_scaled_font_get_font_face(scaled_font), &OUTLINE_FACE_KEY));
     const char text[2] = {static_cast<char>(glyph < 0x80 ? glyph : '?'), '\0'};
-    cairo_set_font_face(cairo, face);
-    cairo_set_font_size(cairo, 1.0);
-    cairo_text_extents(cairo, text, extents);
-    cairo_move_to(cairo, 0, 0);
-    cairo_text_path(cairo, text);
-    cairo_fill(cairo);
+    library.cairo_set_font_face(cairo, face);
+    library.cairo_set_font_size(cairo, 1.0);
+    library.cairo_text_extents(cairo, text, extents);
+    library.cairo_move_to(cairo, 0, 0);
+    library.cairo_text_path(cairo, text);
+    library.cairo_fill(cairo);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -125,37 +230,37 @@ cairo_status_t draw_outline_glyph(cairo_scaled_font_t *scaled_font, unsigned lon
 // face's: each drawn once per file, and printed the same by every viewer.
 cairo_font_face_t *outline_font(cairo_font_face_t *face)
 {
-    cairo_font_face_t *outline = cairo_user_font_face_create();
-    cairo_user_font_face_set_render_glyph_func(outline, draw_outline_glyph);
-    cairo_font_face_set_user_data(outline, &OUTLINE_FACE_KEY, face, [](void *inner) {
-        cairo_font_face_destroy(static_cast<cairo_font_face_t *>(inner));
+    cairo_font_face_t *outline = library.cairo_user_font_face_create();
+    library.cairo_user_font_face_set_render_glyph_func(outline, draw_outline_glyph);
+    library.cairo_font_face_set_user_data(outline, &OUTLINE_FACE_KEY, face, [](void *inner) {
+        library.cairo_font_face_destroy(static_cast<cairo_font_face_t *>(inner));
     });
     return outline;
 }
 
 // Every page: the header, a blank line, then the page's listing lines.
-bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, const std::vector<unsigned char> &bytes,
-                std::uint64_t check, const char *title, double page_width, double page_height)
+bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, const unsigned char *bytes,
+                std::size_t byte_count, std::uint64_t check, const char *title, double page_width, double page_height)
 {
-    std::uint64_t line_count = (bytes.size() + LINE_BYTES - 1) / LINE_BYTES;
+    std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
     auto page_count = static_cast<std::uint32_t>((line_count + LINES_PER_PAGE - 1) / LINES_PER_PAGE);
     if (page_count == 0)
         page_count = 1;
-    cairo_t *cairo = cairo_create(surface);
-    cairo_set_font_face(cairo, face);
-    cairo_set_font_size(cairo, size);
+    cairo_t *cairo = library.cairo_create(surface);
+    library.cairo_set_font_face(cairo, face);
+    library.cairo_set_font_size(cairo, size);
     cairo_font_extents_t font;
-    cairo_font_extents(cairo, &font);
+    library.cairo_font_extents(cairo, &font);
     // Every face is monospaced: one letter's advance measures a line.
     cairo_text_extents_t letter;
-    cairo_text_extents(cairo, "M", &letter);
+    library.cairo_text_extents(cairo, "M", &letter);
     double cell = letter.x_advance;
     double top = (page_height - (LINES_PER_PAGE + 2) * LINE_PITCH) / 2 + font.ascent;
 
     char header_text[PAGE_HEADER_MAX + 1];
     page_header header;
     header.page_count = page_count;
-    header.byte_count = bytes.size();
+    header.byte_count = byte_count;
     header.check = check;
     // The longest header of the listing leaves the room for the title.
     header.page = page_count;
@@ -163,7 +268,8 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     header.last_line = header.first_line;
     std::size_t header_length = format_page_header(header, header_text) + sizeof TITLE_GAP - 1;
     auto columns = static_cast<std::size_t>((page_width - 2 * LEFT_MARGIN) / cell);
-    std::vector<char> shown_title = printable_title(title, columns > header_length ? columns - header_length : 0);
+    char shown_title[TITLE_MAX + 1];
+    printable_title(title, columns > header_length ? columns - header_length : 0, shown_title);
 
     std::uint64_t line = 0;
     for (std::uint32_t page = 1; page <= page_count; ++page) {
@@ -173,74 +279,97 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
         header.last_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line + lines_here - 1);
         std::size_t length = format_page_header(header, header_text);
         std::memcpy(header_text + length, TITLE_GAP, sizeof TITLE_GAP);
-        cairo_set_source_rgb(cairo, 0, 0, 0);
+        library.cairo_set_source_rgb(cairo, 0, 0, 0);
         draw_text(cairo, LEFT_MARGIN, top, header_text);
-        draw_text(cairo, LEFT_MARGIN + static_cast<double>(std::strlen(header_text)) * cell, top, shown_title.data());
+        draw_text(cairo, LEFT_MARGIN + static_cast<double>(std::strlen(header_text)) * cell, top, shown_title);
         for (std::uint64_t row = 0; row < lines_here; ++row, ++line) {
             unsigned char line_bytes[LINE_BYTES] = {};
             std::size_t offset = static_cast<std::size_t>(line * LINE_BYTES);
-            std::memcpy(line_bytes, bytes.data() + offset, std::min(LINE_BYTES, bytes.size() - offset));
+            std::memcpy(line_bytes, bytes + offset, std::min(LINE_BYTES, byte_count - offset));
             line_number_text number = line_number_text_of(header.first_line + static_cast<std::uint32_t>(row));
             char text[LISTING_LINE_MAX + 1];
             // The line without its line end.
             *(format_line_plain(line_bytes, number, text) - 1) = '\0';
             draw_text(cairo, LEFT_MARGIN, top + static_cast<double>(row + 2) * LINE_PITCH, text);
         }
-        cairo_show_page(cairo);
+        library.cairo_show_page(cairo);
     }
-    bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cairo);
+    bool drawn = library.cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    library.cairo_destroy(cairo);
     return drawn;
+}
+
+// Reads descriptor to its end into bytes (room for PDF_BYTES_MAX +
+// READ_SIZE); false after a failed read or past PDF_BYTES_MAX, as result
+// says.
+bool read_whole_input(int descriptor, unsigned char *bytes, pdf_result &result)
+{
+    std::size_t fill = 0;
+    for (;;) {
+        long count = platform_read(descriptor, reinterpret_cast<char *>(bytes + fill), READ_SIZE, &result.read_error);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        fill += static_cast<std::size_t>(count);
+        if (fill > PDF_BYTES_MAX) {
+            result.too_large = true;
+            return false;
+        }
+    }
+    result.byte_count = fill;
+    return true;
+}
+
+// Writes the pages of the bytes read, with their check, to standard output.
+pdf_result write_pages(const unsigned char *bytes, const char *title, paper_size paper, pdf_result result)
+{
+    std::size_t byte_count = result.byte_count;
+    // The check covers the zero bytes that fill the last line, as the
+    // decoded listing holds them.
+    std::uint64_t crc_register = crc64_update(CRC64_START, bytes, byte_count);
+    const unsigned char zeros[LINE_BYTES] = {};
+    crc_register = crc64_update(crc_register, zeros, (LINE_BYTES - byte_count % LINE_BYTES) % LINE_BYTES);
+    result.check = ~crc_register;
+
+    double width = paper == paper_size::letter ? LETTER_WIDTH : A4_WIDTH;
+    double height = paper == paper_size::letter ? LETTER_HEIGHT : A4_HEIGHT;
+    cairo_surface_t *surface = library.cairo_pdf_surface_create_for_stream(write_pdf_bytes, nullptr, width, height);
+    double size = 0;
+    cairo_font_face_t *face = outline_font(listing_face(&size));
+    bool drawn = draw_pages(surface, face, size, bytes, byte_count, result.check, title, width, height);
+    // The fonts are written into the file here, so the face lives until then.
+    library.cairo_surface_finish(surface);
+    result.render_failed = !drawn || library.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
+    library.cairo_surface_destroy(surface);
+    library.cairo_font_face_destroy(face);
+    // cairo and fontconfig keep the faces found for the run's next pages;
+    // there are none, and the leak check would count them.
+    library.cairo_debug_reset_static_data();
+    library.FcFini();
+    return result;
 }
 
 } // namespace
 
-bool pdf_available()
+const char *pdf_unavailable()
 {
-    return true;
+    if (library_loaded)
+        return nullptr;
+    const char *reason = load_library();
+    library_loaded = reason == nullptr;
+    return reason;
 }
 
 pdf_result write_pdf_listing(int descriptor, const char *title, paper_size paper)
 {
     pdf_result result;
-    std::vector<unsigned char> bytes;
-    for (;;) {
-        std::size_t fill = bytes.size();
-        bytes.resize(fill + READ_SIZE);
-        long count =
-            platform_read(descriptor, reinterpret_cast<char *>(bytes.data() + fill), READ_SIZE, &result.read_error);
-        if (count < 0)
-            return result;
-        bytes.resize(fill + static_cast<std::size_t>(count));
-        if (count == 0)
-            break;
-        if (bytes.size() > PDF_BYTES_MAX) {
-            result.too_large = true;
-            return result;
-        }
-    }
-    result.byte_count = bytes.size();
-    // The check covers the zero bytes that fill the last line, as the
-    // decoded listing holds them.
-    std::uint64_t crc_register = crc64_update(CRC64_START, bytes.data(), bytes.size());
-    const unsigned char zeros[LINE_BYTES] = {};
-    crc_register = crc64_update(crc_register, zeros, (LINE_BYTES - bytes.size() % LINE_BYTES) % LINE_BYTES);
-    result.check = ~crc_register;
-
-    double width = paper == paper_size::letter ? LETTER_WIDTH : A4_WIDTH;
-    double height = paper == paper_size::letter ? LETTER_HEIGHT : A4_HEIGHT;
-    cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(write_pdf_bytes, nullptr, width, height);
-    double size = 0;
-    cairo_font_face_t *face = outline_font(listing_face(&size));
-    bool drawn = draw_pages(surface, face, size, bytes, result.check, title, width, height);
-    // The fonts are written into the file here, so the face lives until then.
-    cairo_surface_finish(surface);
-    result.render_failed = !drawn || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    cairo_font_face_destroy(face);
-    // cairo and fontconfig keep the faces found for the run's next pages;
-    // there are none, and the leak check would count them.
-    cairo_debug_reset_static_data();
-    FcFini();
+    // Only the pages of the buffer that the input fills are ever touched.
+    auto *bytes = static_cast<unsigned char *>(std::malloc(PDF_BYTES_MAX + READ_SIZE));
+    if (bytes == nullptr)
+        result.render_failed = true;
+    else if (read_whole_input(descriptor, bytes, result))
+        result = write_pages(bytes, title, paper, result);
+    std::free(bytes);
     return result;
 }

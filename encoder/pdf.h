@@ -17,11 +17,13 @@ struct pdf_result {
 // pages.
 inline constexpr std::uint64_t PDF_BYTES_MAX = std::uint64_t{16} * 1024 * 1024;
 
-// True when this build has the PDF writer.
-bool pdf_available();
+// Null when pages can be written; otherwise why not, for a one-line report.
+// The libraries the pages need are loaded here, on the first call.
+const char *pdf_unavailable();
 
 // Reads descriptor to its end and writes the listing as a PDF to standard
 // output: LINES_PER_PAGE lines a page under a page header (page_header.h)
 // that carries title, printed after its fields. Writes nothing after a
-// failed read or for an input larger than PDF_BYTES_MAX.
+// failed read or for an input larger than PDF_BYTES_MAX. Only after
+// pdf_unavailable has returned null.
 pdf_result write_pdf_listing(int descriptor, const char *title, paper_size paper);

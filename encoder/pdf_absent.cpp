@@ -1,9 +1,9 @@
 // A build without cairo: bin2velk says so when --pdf is given.
 #include "pdf.h"
 
-bool pdf_available()
+const char *pdf_unavailable()
 {
-    return false;
+    return "this build has no PDF output (built without cairo)";
 }
 
 pdf_result write_pdf_listing(int, const char *, paper_size)
