@@ -103,8 +103,12 @@ void draw_text(cairo_t *cairo, double x, double y, const char *text)
 
 const cairo_user_data_key_t OUTLINE_FACE_KEY{};
 
+// The line drawn around each glyph, in ems: the little weight it adds
+// lets the engine read a blurred, noisy copy better.
+constexpr double OUTLINE_STROKE = 0.03;
+
 // A glyph of the outline font: the character of the same code drawn as a
-// path in the face underneath, at one unit per em.
+// path in the face underneath, at one unit per em, and outlined.
 cairo_status_t draw_outline_glyph(cairo_scaled_font_t *scaled_font, unsigned long glyph, cairo_t *cairo,
                                   cairo_text_extents_t *extents)
 {
@@ -116,7 +120,10 @@ cairo_status_t draw_outline_glyph(cairo_scaled_font_t *scaled_font, unsigned lon
     cairo_text_extents(cairo, text, extents);
     cairo_move_to(cairo, 0, 0);
     cairo_text_path(cairo, text);
-    cairo_fill(cairo);
+    cairo_fill_preserve(cairo);
+    cairo_set_line_width(cairo, OUTLINE_STROKE);
+    cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cairo);
     return CAIRO_STATUS_SUCCESS;
 }
 
