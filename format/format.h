@@ -67,6 +67,10 @@ void select_input(int descriptor, std::size_t read_size);
 // before each read of the input, before a failure report and at the end.
 void write_output(const char *text, std::size_t length);
 
+// Appends a NUL-ended text, or a number in decimal, to standard output.
+void write_text(const char *text);
+void write_number(std::uint64_t value);
+
 // Writes out what standard output holds. Returns false once a write failed.
 bool flush_output();
 

@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -78,4 +79,16 @@ int finish_output(const char *tool)
         return 0;
     report_failure(tool, "write error", error);
     return EXIT_IO_FAILURE;
+}
+
+void write_text(const char *text)
+{
+    write_output(text, std::strlen(text));
+}
+
+void write_number(std::uint64_t value)
+{
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    write_output(digits, static_cast<std::size_t>(result.ptr - digits));
 }

@@ -21,18 +21,6 @@ constexpr std::uint64_t TABLE_COMBINATIONS_MAX = std::uint64_t{1} << 20;
 constexpr std::uint64_t TRIED_COMBINATIONS_MAX = std::uint64_t{1} << 26;
 constexpr std::size_t HAND_LIST_MAX = 2048;
 
-void write_text(const char *text)
-{
-    write_output(text, std::strlen(text));
-}
-
-void write_number(std::uint64_t value)
-{
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    write_output(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 void write_typed_line_end(std::uint64_t typed_number)
 {
     write_text(" (typed line ");

@@ -68,18 +68,6 @@ void put_fixed(fixed_file &fixed, const char *text, std::size_t length)
         write_file(fixed.file, text, length);
 }
 
-void write_text(const char *text)
-{
-    write_output(text, std::strlen(text));
-}
-
-void write_number(std::uint64_t value)
-{
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    write_output(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 void write_repair(const repair &found)
 {
     char text[REPAIR_TEXT_MAX];
