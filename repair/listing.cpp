@@ -369,28 +369,6 @@ bool number_claimed(const listing_state &state, std::uint32_t number)
     return false;
 }
 
-// True when typed is right with one digit wrong, two neighbours swapped, or
-// a digit left out or one too many.
-bool one_digit_slip(const char *typed, std::size_t typed_length, const char *right, std::size_t right_length)
-{
-    std::size_t prefix = 0;
-    std::size_t shorter = std::min(typed_length, right_length);
-    while (prefix < shorter && typed[prefix] == right[prefix])
-        ++prefix;
-    if (typed_length == right_length) {
-        if (prefix == typed_length)
-            return false;
-        if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0)
-            return true;
-        return prefix + 1 < typed_length && typed[prefix] == right[prefix + 1] && typed[prefix + 1] == right[prefix] &&
-               std::memcmp(typed + prefix + 2, right + prefix + 2, typed_length - prefix - 2) == 0;
-    }
-    if (typed_length + 1 == right_length)
-        return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0;
-    return typed_length == right_length + 1 &&
-           std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0;
-}
-
 // The one number from first to below end, that no held line checks under,
 // that own turns into with one digit slip: a line number slip that left the
 // line in its place.
@@ -405,7 +383,9 @@ bool nearest_number(const listing_state &state, std::uint32_t own, std::uint32_t
     for (std::uint32_t number = first; number < end; ++number) {
         char digits[16];
         auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-        if (!number_claimed(state, number) && one_digit_slip(typed, typed_length, digits, length)) {
+        std::size_t place = 0;
+        if (!number_claimed(state, number) &&
+            find_digit_slip(typed, typed_length, digits, length, &place) != digit_slip::none) {
             ++found;
             *nearest = number;
         }

@@ -578,34 +578,32 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
                    repair_kind *kind, std::uint16_t *weight, bool *loose)
 {
     *loose = false;
-    std::size_t prefix = 0;
-    std::size_t shorter = std::min(typed_length, right_length);
-    while (prefix < shorter && typed[prefix] == right[prefix])
-        ++prefix;
-    if (typed_length == right_length) {
-        if (prefix == typed_length)
-            return false;
-        if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0) {
-            *kind = repair_kind::checksum_digit;
-            bool likely = likely_change(typed[prefix], right[prefix]);
-            *loose = prefix + 1 == typed_length || !likely;
-            *weight = likely ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
-            return true;
-        }
+    std::size_t place = 0;
+    switch (find_digit_slip(typed, typed_length, right, right_length, &place)) {
+    case digit_slip::none:
+        return false;
+    case digit_slip::wrong: {
+        *kind = repair_kind::checksum_digit;
+        bool likely = likely_change(typed[place], right[place]);
+        *loose = place + 1 == typed_length || !likely;
+        *weight = likely ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
+        return true;
+    }
+    case digit_slip::swap:
         *kind = repair_kind::checksum_swap;
         *weight = WEIGHT_CHECKSUM_SWAP;
-        return prefix + 1 < typed_length && typed[prefix] == right[prefix + 1] && typed[prefix + 1] == right[prefix] &&
-               std::memcmp(typed + prefix + 2, right + prefix + 2, typed_length - prefix - 2) == 0;
-    }
-    *weight = WEIGHT_CHECKSUM_LENGTH;
-    if (typed_length + 1 == right_length) {
+        return true;
+    case digit_slip::left_out:
         *kind = repair_kind::checksum_left_out;
-        *loose = prefix == typed_length;
-        return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0;
+        *weight = WEIGHT_CHECKSUM_LENGTH;
+        *loose = place == typed_length;
+        return true;
+    case digit_slip::too_many:
+        *kind = repair_kind::checksum_too_many;
+        *weight = WEIGHT_CHECKSUM_LENGTH;
+        return true;
     }
-    *kind = repair_kind::checksum_too_many;
-    return typed_length == right_length + 1 &&
-           std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0;
+    return false;
 }
 
 void add_checksum_repair(const typed_line &typed, std::uint32_t number, std::uint32_t sum, repair_list &list)
@@ -735,6 +733,32 @@ std::size_t count_foreign_characters(const typed_line &typed)
 constexpr const char *GROUP_COUNT_WORDS[] = {"no", "one", "two", "three", "four", "five", "six", "seven"};
 
 } // namespace
+
+digit_slip find_digit_slip(const char *typed, std::size_t typed_length, const char *right, std::size_t right_length,
+                           std::size_t *place)
+{
+    std::size_t prefix = 0;
+    std::size_t shorter = std::min(typed_length, right_length);
+    while (prefix < shorter && typed[prefix] == right[prefix])
+        ++prefix;
+    *place = prefix;
+    if (typed_length == right_length) {
+        if (prefix == typed_length)
+            return digit_slip::none;
+        if (std::memcmp(typed + prefix + 1, right + prefix + 1, typed_length - prefix - 1) == 0)
+            return digit_slip::wrong;
+        bool swapped = prefix + 1 < typed_length && typed[prefix] == right[prefix + 1] &&
+                       typed[prefix + 1] == right[prefix] &&
+                       std::memcmp(typed + prefix + 2, right + prefix + 2, typed_length - prefix - 2) == 0;
+        return swapped ? digit_slip::swap : digit_slip::none;
+    }
+    if (typed_length + 1 == right_length)
+        return std::memcmp(typed + prefix, right + prefix + 1, typed_length - prefix) == 0 ? digit_slip::left_out
+                                                                                           : digit_slip::none;
+    if (typed_length == right_length + 1 && std::memcmp(typed + prefix + 1, right + prefix, right_length - prefix) == 0)
+        return digit_slip::too_many;
+    return digit_slip::none;
+}
 
 bool exact_number(const char *text, std::size_t length, std::uint32_t *value)
 {

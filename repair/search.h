@@ -9,6 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// How a run of digits typed differs from the right one by a single slip:
+// one digit wrong, two neighbours swapped, a digit left out or one too many.
+enum class digit_slip { none, wrong, swap, left_out, too_many };
+
+// The slip that turns right into typed, with *place where the two first
+// differ; none when they are equal or more than one slip apart.
+digit_slip find_digit_slip(const char *typed, std::size_t typed_length, const char *right, std::size_t right_length,
+                           std::size_t *place);
+
 // The letters of one listing line, six groups of four.
 inline constexpr std::size_t LETTER_COUNT = GROUP_COUNT * GROUP_LENGTH;
 
