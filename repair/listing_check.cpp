@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -569,6 +570,235 @@ match_count count_likeliest_matches(const std::vector<choices> &lines, std::uint
     return match_count::none;
 }
 
+// What one character read for another costs: OCR's common confusions
+// little, any other change more.
+constexpr unsigned COST_CONFUSION = 1;
+constexpr unsigned COST_EXTRA_OCR_LETTER = 1;
+constexpr unsigned COST_LOST = 2;
+constexpr unsigned COST_EXTRA = 2;
+constexpr unsigned COST_OTHER = 3;
+
+// Digits OCR reads for one another besides ocr_digit_alternatives.
+constexpr char DIGIT_CONFUSIONS[] = "4664";
+// Letters OCR reads where none was printed.
+constexpr char EXTRA_OCR_LETTERS[] = "IU";
+
+bool digits_confused(char read, char printed)
+{
+    if (std::strchr(ocr_digit_alternatives(read), printed) != nullptr)
+        return true;
+    for (std::size_t index = 0; DIGIT_CONFUSIONS[index] != '\0'; index += 2)
+        if (DIGIT_CONFUSIONS[index] == read && DIGIT_CONFUSIONS[index + 1] == printed)
+            return true;
+    return false;
+}
+
+// The cheapest way from what was read to what was printed, a character at
+// a time (substituted, read though not printed, or lost).
+template<typename Substitution>
+unsigned edit_cost(const char *read, std::size_t read_length, const char *printed, std::size_t printed_length,
+                   Substitution substitution, unsigned extra_cost(char))
+{
+    constexpr std::size_t MOST = LINE_BUFFER_SIZE;
+    if (read_length >= MOST || printed_length >= MOST)
+        return ~0U;
+    std::vector<unsigned> row(printed_length + 1);
+    std::vector<unsigned> next(printed_length + 1);
+    for (std::size_t column = 0; column <= printed_length; ++column)
+        row[column] = static_cast<unsigned>(column) * COST_LOST;
+    for (std::size_t at = 1; at <= read_length; ++at) {
+        next[0] = row[0] + extra_cost(read[at - 1]);
+        for (std::size_t column = 1; column <= printed_length; ++column) {
+            unsigned kept = row[column - 1] + substitution(read[at - 1], printed[column - 1]);
+            unsigned extra = row[column] + extra_cost(read[at - 1]);
+            unsigned lost = next[column - 1] + COST_LOST;
+            next[column] = std::min({kept, extra, lost});
+        }
+        std::swap(row, next);
+    }
+    return row[printed_length];
+}
+
+unsigned letter_cost(char read, char printed)
+{
+    if (read == printed)
+        return 0;
+    return std::strchr(ocr_alternatives(read), printed) != nullptr ? COST_CONFUSION : COST_OTHER;
+}
+
+unsigned extra_letter_cost(char read)
+{
+    return std::strchr(EXTRA_OCR_LETTERS, read) != nullptr ? COST_EXTRA_OCR_LETTER : COST_EXTRA;
+}
+
+unsigned digit_cost(char read, char printed)
+{
+    if (read == printed)
+        return 0;
+    return digits_confused(read, printed) ? COST_CONFUSION : COST_OTHER;
+}
+
+unsigned extra_digit_cost(char)
+{
+    return COST_EXTRA;
+}
+
+// How far a choice's letters and checksum lie from what was read in the
+// groups' place and the checksum field; the number field costs nothing,
+// since the line's place gives it.
+unsigned choice_cost(const typed_line &typed, std::uint32_t number, const char *letters)
+{
+    unsigned cost = edit_cost(typed.middle, typed.middle_length, letters, LETTER_COUNT, letter_cost, extra_letter_cost);
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(letters, group_text);
+    char sum[16];
+    auto sum_end = std::to_chars(sum, sum + sizeof sum, line_checksum(number, group_text)).ptr;
+    unsigned checksum_cost = edit_cost(typed.checksum, typed.checksum_length, sum,
+                                       static_cast<std::size_t>(sum_end - sum), digit_cost, extra_digit_cost);
+    return cost > ~0U - checksum_cost ? ~0U : cost + checksum_cost;
+}
+
+// Puts each line's choices in the order of their rank, and among equal
+// ranks of their cost against what OCR read: on a scanned page the reading
+// engine's confusions, not a typist's slips, tell the likeliest.
+void order_by_cost(const listing_check &state, std::vector<choices> &lines)
+{
+    static typed_line typed;
+    for (choices &line : lines) {
+        const open_line &open = state.open[line.open_index];
+        if (line.letters.size() < 2 || !read_typed_line(open.typed, open.typed_length, typed))
+            continue;
+        std::vector<std::pair<std::pair<unsigned, unsigned>, std::size_t>> keys(line.letters.size());
+        for (std::size_t option = 0; option < keys.size(); ++option)
+            keys[option] = {{line.ranks[option], choice_cost(typed, open.number, line.letters[option].data())}, option};
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &one, const auto &other) { return one.first < other.first; });
+        choices sorted;
+        sorted.open_index = line.open_index;
+        for (const auto &key : keys) {
+            sorted.letters.push_back(line.letters[key.second]);
+            sorted.effects.push_back(line.effects[key.second]);
+            sorted.two_errors.push_back(line.two_errors[key.second]);
+            sorted.ranks.push_back(line.ranks[key.second]);
+        }
+        line = std::move(sorted);
+    }
+}
+
+// One choice other than a line's first: how it moves the register from
+// the first's.
+struct alternative {
+    std::uint64_t move = 0;
+    std::uint32_t line = 0;
+    std::uint32_t option = 0;
+};
+
+struct alternative_pair {
+    std::uint64_t move = 0;
+    std::uint32_t first = 0; // indexes into the alternatives, first < second
+    std::uint32_t second = 0;
+};
+
+// The most alternatives tried in pairs: their table holds about half the
+// square of it.
+constexpr std::size_t PAIRED_ALTERNATIVES_MAX = 2048;
+// The most lines that may take another choice than their first.
+constexpr std::size_t CHANGES_MAX = 4;
+
+struct few_changes {
+    std::vector<alternative> alternatives;
+    std::uint64_t residual = 0;
+    std::size_t found = 0;
+    std::uint32_t taken[CHANGES_MAX];
+    std::size_t taken_count = 0;
+};
+
+void record_changes(few_changes &state, std::initializer_list<std::uint32_t> taken)
+{
+    for (std::uint32_t one : taken)
+        for (std::uint32_t other : taken)
+            if (one < other && state.alternatives[one].line == state.alternatives[other].line)
+                return;
+    if (++state.found == 1) {
+        state.taken_count = 0;
+        for (std::uint32_t one : taken)
+            state.taken[state.taken_count++] = one;
+    }
+}
+
+// The way of taking each line's first choice but in at most CHANGES_MAX
+// lines, where the fewest changes that give the check are looked for:
+// several OCR errors in one page are common, but a line's first choice is
+// mostly right. A match among these few is as sure as any, since the
+// combinations tried are far fewer than the check's 2^64 values.
+match_count count_few_changes(const std::vector<choices> &lines, std::uint64_t target, std::vector<std::size_t> &choice)
+{
+    few_changes state;
+    state.residual = target;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const choices &options = lines[line];
+        if (options.effects.empty())
+            return match_count::none;
+        state.residual ^= options.effects[0];
+        for (std::size_t option = 1; option < options.effects.size(); ++option)
+            state.alternatives.push_back({options.effects[option] ^ options.effects[0],
+                                          static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(option)});
+    }
+    auto by_move = [](const auto &one, const auto &other) { return one.move < other.move; };
+    std::sort(state.alternatives.begin(), state.alternatives.end(), by_move);
+    const std::vector<alternative> &all = state.alternatives;
+    auto count = static_cast<std::uint32_t>(all.size());
+    auto singles_moving = [&](std::uint64_t move) {
+        return std::equal_range(all.begin(), all.end(), alternative{move, 0, 0}, by_move);
+    };
+    // Each number of changes only when fewer found nothing.
+    if (state.residual == 0)
+        record_changes(state, {});
+    if (state.found == 0)
+        for (auto [match, end] = singles_moving(state.residual); state.found < 2 && match != end; ++match)
+            record_changes(state, {static_cast<std::uint32_t>(match - all.begin())});
+    if (state.found == 0) {
+        for (std::uint32_t first = 0; state.found < 2 && first < count; ++first) {
+            for (auto [match, end] = singles_moving(state.residual ^ all[first].move); match != end; ++match) {
+                auto second = static_cast<std::uint32_t>(match - all.begin());
+                if (second > first)
+                    record_changes(state, {first, second});
+            }
+        }
+    }
+    if (state.found == 0 && count <= PAIRED_ALTERNATIVES_MAX) {
+        std::vector<alternative_pair> pairs;
+        pairs.reserve(static_cast<std::size_t>(count) * (count - 1) / 2);
+        for (std::uint32_t first = 0; first < count; ++first)
+            for (std::uint32_t second = first + 1; second < count; ++second)
+                if (all[first].line != all[second].line)
+                    pairs.push_back({all[first].move ^ all[second].move, first, second});
+        std::sort(pairs.begin(), pairs.end(), by_move);
+        auto pairs_moving = [&](std::uint64_t move) {
+            return std::equal_range(pairs.begin(), pairs.end(), alternative_pair{move, 0, 0}, by_move);
+        };
+        for (std::uint32_t third = 0; state.found < 2 && third < count; ++third)
+            for (auto [match, end] = pairs_moving(state.residual ^ all[third].move); match != end; ++match)
+                if (match->second < third)
+                    record_changes(state, {match->first, match->second, third});
+        bool three_found = state.found > 0;
+        for (std::size_t index = 0; !three_found && state.found < 2 && index < pairs.size(); ++index) {
+            const alternative_pair &low = pairs[index];
+            for (auto [match, end] = pairs_moving(state.residual ^ low.move); state.found < 2 && match != end; ++match)
+                if (low.second < match->first)
+                    record_changes(state, {low.first, low.second, match->first, match->second});
+        }
+    } else if (state.found == 0) {
+        return match_count::too_many;
+    }
+    if (state.found == 0)
+        return match_count::none;
+    choice.assign(lines.size(), 0);
+    for (std::size_t index = 0; index < state.taken_count; ++index)
+        choice[all[state.taken[index]].line] = all[state.taken[index]].option;
+    return state.found == 1 ? match_count::one : match_count::several;
+}
+
 void write_range(const listing_check &state)
 {
     std::uint64_t lines = listing_lines(state);
@@ -815,8 +1045,13 @@ void take_listing_line(listing_check &state, const line_verdict &verdict)
     std::uint64_t line_index = verdict.number - FIRST_LINE_NUMBER;
     if (state.length_known && line_index >= listing_lines(state))
         return;
-    bool known = verdict.outcome != line_outcome::fixed && verdict.outcome != line_outcome::ambiguous &&
-                 verdict.outcome != line_outcome::unrepaired;
+    // A fix of the line number alone leaves the letters as typed, which
+    // check under the number the line's place gives: as sure as a good line.
+    bool number_fixed = verdict.outcome == line_outcome::fixed && verdict.repairs.count > 0 &&
+                        verdict.repairs.items[0].kind == repair_kind::line_number;
+    bool known =
+        number_fixed || (verdict.outcome != line_outcome::fixed && verdict.outcome != line_outcome::ambiguous &&
+                         verdict.outcome != line_outcome::unrepaired);
     unsigned char bytes[LINE_BYTE_COUNT] = {};
     if (known)
         letters_to_bytes(verdict.letters, bytes);
@@ -940,6 +1175,21 @@ void settle_by_check(listing_check &state, check_result &result)
             found = match_count::several;
     }
 
+    if ((found == match_count::none || found == match_count::too_many) && every_line_has_choices) {
+        // Too many lines in doubt to try every way: each line's likeliest
+        // choice, with a few of them changed.
+        if (state.headers_read > 0)
+            order_by_cost(state, round);
+        std::vector<std::size_t> few_choice;
+        match_count few = count_few_changes(round, target, few_choice);
+        if (few == match_count::one) {
+            found = few;
+            choice = std::move(few_choice);
+            matched_lines = round;
+        } else if (few == match_count::several) {
+            found = few;
+        }
+    }
     if (found == match_count::one)
         apply_choice(state, matched_lines, choice, result);
     write_text("check ");
