@@ -1177,17 +1177,26 @@ void settle_by_check(listing_check &state, check_result &result)
 
     if ((found == match_count::none || found == match_count::too_many) && every_line_has_choices) {
         // Too many lines in doubt to try every way: each line's likeliest
-        // choice, with a few of them changed.
+        // choice, with a few of them changed. The likeliest is the one a
+        // typist's slips explain best, or the one nearest to what an OCR
+        // engine read; scanned pages, known by their headers, try that first.
+        std::vector<choices> by_cost = round;
+        order_by_cost(state, by_cost);
+        std::vector<choices> *orders[] = {&round, &by_cost};
         if (state.headers_read > 0)
-            order_by_cost(state, round);
-        std::vector<std::size_t> few_choice;
-        match_count few = count_few_changes(round, target, few_choice);
-        if (few == match_count::one) {
-            found = few;
-            choice = std::move(few_choice);
-            matched_lines = round;
-        } else if (few == match_count::several) {
-            found = few;
+            std::swap(orders[0], orders[1]);
+        for (std::vector<choices> *order : orders) {
+            std::vector<std::size_t> few_choice;
+            match_count few = count_few_changes(*order, target, few_choice);
+            if (few == match_count::one) {
+                found = few;
+                choice = std::move(few_choice);
+                matched_lines = *order;
+            }
+            if (few == match_count::one || few == match_count::several) {
+                found = few;
+                break;
+            }
         }
     }
     if (found == match_count::one)
