@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,57 @@ void add_line(listing_check &state, const unsigned char *bytes)
 {
     state.crc_register = crc64_update(state.crc_register, bytes, LINE_BYTE_COUNT);
     ++state.line_count;
+}
+
+// Where the line at line_index stands: a new entry of the places only
+// where they do not follow from the last one.
+void keep_place(listing_check &state, std::uint64_t line_index, std::uint64_t fixed_index, std::uint64_t typed_number)
+{
+    if (!state.kept_places.empty()) {
+        line_places &last = state.kept_places.back();
+        if (last.line_index == line_index) {
+            last.fixed_index = fixed_index;
+            last.typed_number = typed_number;
+            return;
+        }
+        std::uint64_t after = line_index - last.line_index;
+        if (last.fixed_index + after == fixed_index && last.typed_number + after == typed_number)
+            return;
+    }
+    state.kept_places.push_back({line_index, fixed_index, typed_number});
+}
+
+void keep_line(listing_check &state, const unsigned char *bytes, std::uint64_t fixed_index, std::uint64_t typed_number)
+{
+    if (!state.kept_all)
+        return;
+    if (state.kept.size() == LISTING_LINES_KEPT_MAX || state.kept_places.size() == LISTING_LINES_KEPT_MAX) {
+        state.kept_all = false;
+        state.kept = {};
+        state.kept_places = {};
+        return;
+    }
+    keep_place(state, state.kept.size(), fixed_index, typed_number);
+    std::memcpy(state.kept.emplace_back().data(), bytes, LINE_BYTE_COUNT);
+}
+
+line_places place_of(const listing_check &state, std::uint64_t line_index)
+{
+    auto entry =
+        std::upper_bound(state.kept_places.begin(), state.kept_places.end(), line_index,
+                         [](std::uint64_t index, const line_places &places) { return index < places.line_index; });
+    const line_places &from = *(entry - 1);
+    std::uint64_t after = line_index - from.line_index;
+    return {line_index, from.fixed_index + after, from.typed_number + after};
+}
+
+bool is_open(const listing_check &state, std::uint64_t line_index)
+{
+    const open_line *end = state.open + state.open_count;
+    const open_line *found =
+        std::lower_bound(state.open, end, line_index,
+                         [](const open_line &open, std::uint64_t index) { return open.line_index < index; });
+    return found != end && found->line_index == line_index;
 }
 
 std::uint64_t listing_lines(const listing_check &state)
@@ -569,6 +621,414 @@ match_count count_likeliest_matches(const std::vector<choices> &lines, std::uint
     return match_count::none;
 }
 
+// What one character read for another costs: OCR's common confusions
+// little, any other change more.
+constexpr unsigned COST_CONFUSION = 1;
+constexpr unsigned COST_EXTRA_OCR_LETTER = 1;
+constexpr unsigned COST_LOST = 2;
+constexpr unsigned COST_EXTRA = 2;
+constexpr unsigned COST_OTHER = 3;
+
+// Digits OCR reads for one another besides ocr_digit_alternatives.
+constexpr char DIGIT_CONFUSIONS[] = "4664";
+// Letters OCR reads where none was printed.
+constexpr char EXTRA_OCR_LETTERS[] = "IU";
+
+bool digits_confused(char read, char printed)
+{
+    if (std::strchr(ocr_digit_alternatives(read), printed) != nullptr)
+        return true;
+    for (std::size_t index = 0; DIGIT_CONFUSIONS[index] != '\0'; index += 2)
+        if (DIGIT_CONFUSIONS[index] == read && DIGIT_CONFUSIONS[index + 1] == printed)
+            return true;
+    return false;
+}
+
+// What reading each character for each other costs, and reading one where
+// none was printed.
+struct read_costs {
+    std::uint8_t substitution[128][128];
+    std::uint8_t extra[128];
+};
+
+template<typename Confused>
+read_costs new_read_costs(Confused confused, const char *extra_letters)
+{
+    read_costs costs{};
+    for (int read = 0; read < 128; ++read) {
+        auto read_character = static_cast<char>(read);
+        for (int printed = 0; printed < 128; ++printed)
+            costs.substitution[read][printed] = static_cast<std::uint8_t>(
+                read == printed                                                     ? 0
+                : read != 0 && confused(read_character, static_cast<char>(printed)) ? COST_CONFUSION
+                                                                                    : COST_OTHER);
+        bool extra_letter = read != 0 && std::strchr(extra_letters, read_character) != nullptr;
+        costs.extra[read] = static_cast<std::uint8_t>(extra_letter ? COST_EXTRA_OCR_LETTER : COST_EXTRA);
+    }
+    return costs;
+}
+
+const read_costs &letter_costs()
+{
+    static const read_costs costs = new_read_costs(
+        [](char read, char printed) { return printed != 0 && std::strchr(ocr_alternatives(read), printed) != nullptr; },
+        EXTRA_OCR_LETTERS);
+    return costs;
+}
+
+const read_costs &digit_costs()
+{
+    static const read_costs costs =
+        new_read_costs([](char read, char printed) { return printed != 0 && digits_confused(read, printed); }, "");
+    return costs;
+}
+
+// The cheapest way from what was read to what was printed, a character at
+// a time (substituted, read though not printed, or lost).
+unsigned edit_cost(const char *read, std::size_t read_length, const char *printed, std::size_t printed_length,
+                   const read_costs &costs)
+{
+    if (read_length >= LINE_BUFFER_SIZE || printed_length >= LINE_BUFFER_SIZE)
+        return ~0U;
+    unsigned rows[2][LINE_BUFFER_SIZE];
+    unsigned *row = rows[0];
+    unsigned *next = rows[1];
+    for (std::size_t column = 0; column <= printed_length; ++column)
+        row[column] = static_cast<unsigned>(column) * COST_LOST;
+    for (std::size_t at = 0; at < read_length; ++at) {
+        auto read_character = static_cast<unsigned char>(read[at]) & 127U;
+        const std::uint8_t *substitution = costs.substitution[read_character];
+        unsigned extra = costs.extra[read_character];
+        next[0] = row[0] + extra;
+        for (std::size_t column = 1; column <= printed_length; ++column) {
+            unsigned kept = row[column - 1] + substitution[static_cast<unsigned char>(printed[column - 1]) & 127U];
+            next[column] = std::min({kept, row[column] + extra, next[column - 1] + COST_LOST});
+        }
+        std::swap(row, next);
+    }
+    return row[printed_length];
+}
+
+// How far a choice's letters and checksum lie from what was read in the
+// groups' place and the checksum field; the number field costs nothing,
+// since the line's place gives it.
+unsigned choice_cost(const typed_line &typed, std::uint32_t number, const char *letters)
+{
+    unsigned cost = edit_cost(typed.middle, typed.middle_length, letters, LETTER_COUNT, letter_costs());
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(letters, group_text);
+    char sum[16];
+    auto sum_end = std::to_chars(sum, sum + sizeof sum, line_checksum(number, group_text)).ptr;
+    unsigned checksum_cost =
+        edit_cost(typed.checksum, typed.checksum_length, sum, static_cast<std::size_t>(sum_end - sum), digit_costs());
+    return cost > ~0U - checksum_cost ? ~0U : cost + checksum_cost;
+}
+
+// Puts each line's choices in the order of their rank, and among equal
+// ranks of their cost against what OCR read: on a scanned page the reading
+// engine's confusions, not a typist's slips, tell the likeliest.
+void order_by_cost(const listing_check &state, std::vector<choices> &lines)
+{
+    static typed_line typed;
+    for (choices &line : lines) {
+        const open_line &open = state.open[line.open_index];
+        if (line.letters.size() < 2 || !read_typed_line(open.typed, open.typed_length, typed))
+            continue;
+        std::vector<std::pair<std::pair<unsigned, unsigned>, std::size_t>> keys(line.letters.size());
+        for (std::size_t option = 0; option < keys.size(); ++option)
+            keys[option] = {{line.ranks[option], choice_cost(typed, open.number, line.letters[option].data())}, option};
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &one, const auto &other) { return one.first < other.first; });
+        choices sorted;
+        sorted.open_index = line.open_index;
+        for (const auto &key : keys) {
+            sorted.letters.push_back(line.letters[key.second]);
+            sorted.effects.push_back(line.effects[key.second]);
+            sorted.two_errors.push_back(line.two_errors[key.second]);
+            sorted.ranks.push_back(line.ranks[key.second]);
+        }
+        line = std::move(sorted);
+    }
+}
+
+// One choice other than a line's first: how it moves the register from
+// the first's.
+struct alternative {
+    std::uint64_t move = 0;
+    std::uint32_t line = 0;
+    std::uint32_t option = 0;
+};
+
+struct alternative_pair {
+    std::uint64_t move = 0;
+    std::uint32_t first = 0; // indexes into the alternatives, first < second
+    std::uint32_t second = 0;
+};
+
+// The most alternatives tried in pairs: their table holds about half the
+// square of it.
+constexpr std::size_t PAIRED_ALTERNATIVES_MAX = 2048;
+// The most alternatives looked at one or two at a time.
+constexpr std::size_t CHANGED_ALTERNATIVES_MAX = std::size_t{1} << 16;
+
+std::size_t alternative_count(const std::vector<choices> &lines)
+{
+    std::size_t count = 0;
+    for (const choices &line : lines)
+        count += line.letters.empty() ? 0 : line.letters.size() - 1;
+    return count;
+}
+
+// The most lines that may take another choice than their first.
+constexpr std::size_t CHANGES_MAX = 4;
+
+struct few_changes {
+    std::vector<alternative> alternatives;
+    std::uint64_t residual = 0;
+    std::size_t found = 0;
+    std::uint32_t taken[CHANGES_MAX];
+    std::size_t taken_count = 0;
+};
+
+void record_changes(few_changes &state, std::initializer_list<std::uint32_t> taken)
+{
+    for (std::uint32_t one : taken)
+        for (std::uint32_t other : taken)
+            if (one < other && state.alternatives[one].line == state.alternatives[other].line)
+                return;
+    if (++state.found == 1) {
+        state.taken_count = 0;
+        for (std::uint32_t one : taken)
+            state.taken[state.taken_count++] = one;
+    }
+}
+
+// The way of taking each line's first choice but in at most CHANGES_MAX
+// lines, where the fewest changes that give the check are looked for:
+// several OCR errors in one page are common, but a line's first choice is
+// mostly right. A match among these few is as sure as any, since the
+// combinations tried are far fewer than the check's 2^64 values.
+match_count count_few_changes(const std::vector<choices> &lines, std::uint64_t target, std::vector<std::size_t> &choice)
+{
+    few_changes state;
+    state.residual = target;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const choices &options = lines[line];
+        if (options.effects.empty())
+            return match_count::none;
+        state.residual ^= options.effects[0];
+        for (std::size_t option = 1; option < options.effects.size(); ++option)
+            state.alternatives.push_back({options.effects[option] ^ options.effects[0],
+                                          static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(option)});
+    }
+    auto by_move = [](const auto &one, const auto &other) { return one.move < other.move; };
+    std::sort(state.alternatives.begin(), state.alternatives.end(), by_move);
+    const std::vector<alternative> &all = state.alternatives;
+    auto count = static_cast<std::uint32_t>(all.size());
+    auto singles_moving = [&](std::uint64_t move) {
+        return std::equal_range(all.begin(), all.end(), alternative{move, 0, 0}, by_move);
+    };
+    // Each number of changes only when fewer found nothing.
+    if (state.residual == 0)
+        record_changes(state, {});
+    if (state.found == 0)
+        for (auto [match, end] = singles_moving(state.residual); state.found < 2 && match != end; ++match)
+            record_changes(state, {static_cast<std::uint32_t>(match - all.begin())});
+    if (state.found == 0) {
+        for (std::uint32_t first = 0; state.found < 2 && first < count; ++first) {
+            for (auto [match, end] = singles_moving(state.residual ^ all[first].move); match != end; ++match) {
+                auto second = static_cast<std::uint32_t>(match - all.begin());
+                if (second > first)
+                    record_changes(state, {first, second});
+            }
+        }
+    }
+    if (state.found == 0 && count <= PAIRED_ALTERNATIVES_MAX) {
+        std::vector<alternative_pair> pairs;
+        pairs.reserve(static_cast<std::size_t>(count) * (count - 1) / 2);
+        for (std::uint32_t first = 0; first < count; ++first)
+            for (std::uint32_t second = first + 1; second < count; ++second)
+                if (all[first].line != all[second].line)
+                    pairs.push_back({all[first].move ^ all[second].move, first, second});
+        std::sort(pairs.begin(), pairs.end(), by_move);
+        auto pairs_moving = [&](std::uint64_t move) {
+            return std::equal_range(pairs.begin(), pairs.end(), alternative_pair{move, 0, 0}, by_move);
+        };
+        for (std::uint32_t third = 0; state.found < 2 && third < count; ++third)
+            for (auto [match, end] = pairs_moving(state.residual ^ all[third].move); match != end; ++match)
+                if (match->second < third)
+                    record_changes(state, {match->first, match->second, third});
+        bool three_found = state.found > 0;
+        for (std::size_t index = 0; !three_found && state.found < 2 && index < pairs.size(); ++index) {
+            const alternative_pair &low = pairs[index];
+            for (auto [match, end] = pairs_moving(state.residual ^ low.move); state.found < 2 && match != end; ++match)
+                if (low.second < match->first)
+                    record_changes(state, {low.first, low.second, match->first, match->second});
+        }
+    }
+    if (state.found == 0)
+        return match_count::none;
+    choice.assign(lines.size(), 0);
+    for (std::size_t index = 0; index < state.taken_count; ++index)
+        choice[all[state.taken[index]].line] = all[state.taken[index]].option;
+    return state.found == 1 ? match_count::one : match_count::several;
+}
+
+// A change of up to two letters of a line, as the xor of its bytes, and how
+// it moves the register of that line alone (started at 0).
+struct letter_change {
+    std::uint64_t move = 0;
+    std::uint16_t first = 0; // place * 16 + xor of the letter's value
+    std::uint16_t second = NO_SECOND_LETTER;
+    static constexpr std::uint16_t NO_SECOND_LETTER = 0xFFFF;
+};
+
+void put_letter_change(unsigned char *bytes, std::uint16_t change)
+{
+    std::size_t place = change >> 4;
+    auto value = static_cast<unsigned char>(change & 15);
+    bytes[place / 2] ^= static_cast<unsigned char>(place % 2 == 0 ? value << 4 : value);
+}
+
+letter_change new_letter_change(std::uint16_t first, std::uint16_t second)
+{
+    unsigned char bytes[LINE_BYTE_COUNT] = {};
+    put_letter_change(bytes, first);
+    if (second != letter_change::NO_SECOND_LETTER)
+        put_letter_change(bytes, second);
+    return {crc64_update(0, bytes, LINE_BYTE_COUNT), first, second};
+}
+
+// Every change of one letter or two, by their moves.
+std::vector<letter_change> letter_changes()
+{
+    std::vector<letter_change> changes;
+    for (std::uint16_t place = 0; place < LETTER_COUNT; ++place)
+        for (std::uint16_t value = 1; value < 16; ++value) {
+            auto first = static_cast<std::uint16_t>(place << 4 | value);
+            changes.push_back(new_letter_change(first, letter_change::NO_SECOND_LETTER));
+            for (std::uint16_t other = place + 1; other < LETTER_COUNT; ++other)
+                for (std::uint16_t other_value = 1; other_value < 16; ++other_value)
+                    changes.push_back(new_letter_change(first, static_cast<std::uint16_t>(other << 4 | other_value)));
+        }
+    std::sort(changes.begin(), changes.end(),
+              [](const letter_change &one, const letter_change &other) { return one.move < other.move; });
+    return changes;
+}
+
+// The register one line (LINE_BYTE_COUNT zero bytes) earlier: each step of
+// the register undone, as the table's high bytes tell which entry it took.
+std::uint64_t line_back(std::uint64_t crc_register)
+{
+    static const std::array<std::uint8_t, 256> ENTRY_OF_HIGH_BYTE = [] {
+        std::array<std::uint8_t, 256> entries{};
+        for (std::size_t entry = 0; entry < 256; ++entry)
+            entries[CRC64_TABLE[entry] >> 56] = static_cast<std::uint8_t>(entry);
+        return entries;
+    }();
+    for (std::size_t step = 0; step < LINE_BYTE_COUNT; ++step) {
+        std::uint8_t entry = ENTRY_OF_HIGH_BYTE[crc_register >> 56];
+        crc_register = (crc_register ^ CRC64_TABLE[entry]) << 8 | entry;
+    }
+    return crc_register;
+}
+
+struct wrong_good_line {
+    std::size_t found = 0;
+    std::size_t line_index = 0;
+    char letters[LETTER_COUNT];
+};
+
+void bytes_to_letters(const unsigned char *bytes, char *letters)
+{
+    for (std::size_t index = 0; index < LINE_BYTE_COUNT; ++index) {
+        letters[2 * index] = code_alphabet[bytes[index] >> 4];
+        letters[2 * index + 1] = code_alphabet[bytes[index] & 15];
+    }
+}
+
+// True when the checksum of changed letters is the one the line checks
+// with, or one slip of a digit away from it: a fix of the checksum may have
+// been wrong where the letters were wrong too.
+bool checksums_agree(std::uint32_t changed, std::uint32_t checked)
+{
+    if (changed == checked)
+        return true;
+    char changed_digits[16];
+    char checked_digits[16];
+    auto changed_end = std::to_chars(changed_digits, changed_digits + sizeof changed_digits, changed).ptr;
+    auto checked_end = std::to_chars(checked_digits, checked_digits + sizeof checked_digits, checked).ptr;
+    std::size_t place = 0;
+    return find_digit_slip(checked_digits, static_cast<std::size_t>(checked_end - checked_digits), changed_digits,
+                           static_cast<std::size_t>(changed_end - changed_digits), &place) != digit_slip::none;
+}
+
+// Takes the change of line line_index into result when the line's checksum
+// still holds with it, or nearly: two errors cancel there as often as not.
+void try_change(const listing_check &state, std::size_t line_index, std::uint16_t first, std::uint16_t second,
+                std::uint16_t third, wrong_good_line &result)
+{
+    unsigned char bytes[LINE_BYTE_COUNT];
+    std::memcpy(bytes, state.kept[line_index].data(), LINE_BYTE_COUNT);
+    char typed[LETTER_COUNT];
+    bytes_to_letters(bytes, typed);
+    for (std::uint16_t change : {first, second, third})
+        if (change != letter_change::NO_SECOND_LETTER)
+            put_letter_change(bytes, change);
+    char letters[LETTER_COUNT];
+    bytes_to_letters(bytes, letters);
+    auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    char typed_group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(letters, group_text);
+    write_group_text(typed, typed_group_text);
+    if (std::memcmp(letters, typed, LETTER_COUNT) == 0 ||
+        !checksums_agree(line_checksum(number, group_text), line_checksum(number, typed_group_text)))
+        return;
+    if (result.found == 1 && result.line_index == line_index && std::memcmp(result.letters, letters, LETTER_COUNT) == 0)
+        return;
+    if (++result.found == 1) {
+        result.line_index = line_index;
+        std::memcpy(result.letters, letters, LETTER_COUNT);
+    }
+}
+
+// Looks among the lines that check for the one whose letters, changed in
+// up to three places with its checksum still right, make up the residual
+// of the check: the lines a typist or an OCR engine got wrong twice in a
+// way their checksum does not show. Every line's changes are far fewer
+// than the check's 2^64 values, so a match is as sure as any.
+wrong_good_line find_wrong_good_line(const listing_check &state, std::uint64_t residual)
+{
+    wrong_good_line result;
+    if (residual == 0)
+        return result;
+    std::vector<letter_change> changes = letter_changes();
+    std::vector<letter_change> singles;
+    for (const letter_change &change : changes)
+        if (change.second == letter_change::NO_SECOND_LETTER)
+            singles.push_back(change);
+    auto moving = [&](std::uint64_t move) {
+        return std::equal_range(
+            changes.begin(), changes.end(), letter_change{move, 0, 0},
+            [](const letter_change &one, const letter_change &other) { return one.move < other.move; });
+    };
+    std::uint64_t wanted = residual;
+    for (std::size_t line_index = state.kept.size(); line_index-- > 0 && result.found < 2;) {
+        if (!is_open(state, line_index)) {
+            for (auto [match, end] = moving(wanted); match != end; ++match)
+                try_change(state, line_index, match->first, match->second, letter_change::NO_SECOND_LETTER, result);
+            for (const letter_change &single : singles)
+                for (auto [match, end] = moving(wanted ^ single.move); match != end; ++match)
+                    if (match->second != letter_change::NO_SECOND_LETTER &&
+                        (single.first >> 4) != (match->first >> 4) && (single.first >> 4) != (match->second >> 4))
+                        try_change(state, line_index, single.first, match->first, match->second, result);
+        }
+        wanted = line_back(wanted);
+    }
+    return result;
+}
+
 void write_range(const listing_check &state)
 {
     std::uint64_t lines = listing_lines(state);
@@ -644,6 +1104,12 @@ void report_unknown_lines(const listing_check &state, const std::vector<choices>
 
 void write_hand_list(const listing_check &state)
 {
+    if (state.open_count == 0) {
+        // Nothing is in doubt, so nothing would be named.
+        write_text("; every line checks, so a line holds errors that its checksum does not show, or the check is not "
+                   "this listing's");
+        return;
+    }
     write_text("; to check by hand: ");
     std::size_t written = 0;
     for (std::size_t index = 0; index < state.open_count; ++index) {
@@ -711,6 +1177,28 @@ void apply_choice(const listing_check &state, const std::vector<choices> &lines,
         else if (open.outcome == line_outcome::unrepaired)
             ++result.unrepaired_settled;
     }
+}
+
+// Reports and records the correction of a line that checked as typed, in
+// its place among the settled lines.
+void correct_good_line(const listing_check &state, const wrong_good_line &wrong, check_result &result)
+{
+    line_places line = place_of(state, wrong.line_index);
+    auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + wrong.line_index);
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(wrong.letters, group_text);
+    group_text[GROUP_TEXT_LENGTH - 1] = '\0';
+    write_number(number);
+    write_text(": the check corrects a line that checked: several errors, now ");
+    write_text(group_text);
+    write_typed_line_end(line.typed_number);
+    settled_line &corrected = result.settled[result.settled_count++];
+    corrected.fixed_index = line.fixed_index;
+    corrected.number = number;
+    std::memcpy(corrected.letters, wrong.letters, LETTER_COUNT);
+    ++result.good_corrected;
+    std::sort(result.settled, result.settled + result.settled_count,
+              [](const settled_line &one, const settled_line &other) { return one.fixed_index < other.fixed_index; });
 }
 
 void fix_letters(const open_line &open, char *letters)
@@ -815,8 +1303,13 @@ void take_listing_line(listing_check &state, const line_verdict &verdict)
     std::uint64_t line_index = verdict.number - FIRST_LINE_NUMBER;
     if (state.length_known && line_index >= listing_lines(state))
         return;
-    bool known = verdict.outcome != line_outcome::fixed && verdict.outcome != line_outcome::ambiguous &&
-                 verdict.outcome != line_outcome::unrepaired;
+    // A fix of the line number alone leaves the letters as typed, which
+    // check under the number the line's place gives: as sure as a good line.
+    bool number_fixed = verdict.outcome == line_outcome::fixed && verdict.repairs.count > 0 &&
+                        verdict.repairs.items[0].kind == repair_kind::line_number;
+    bool known =
+        number_fixed || (verdict.outcome != line_outcome::fixed && verdict.outcome != line_outcome::ambiguous &&
+                         verdict.outcome != line_outcome::unrepaired);
     unsigned char bytes[LINE_BYTE_COUNT] = {};
     if (known)
         letters_to_bytes(verdict.letters, bytes);
@@ -829,6 +1322,10 @@ void take_listing_line(listing_check &state, const line_verdict &verdict)
             return;
         --state.open_count;
         replacing = true;
+        if (state.kept_all) {
+            std::memcpy(state.kept.back().data(), bytes, LINE_BYTE_COUNT);
+            keep_place(state, line_index, fixed_index, verdict.typed_number);
+        }
         if (known) {
             // The open line went in as zero bytes, and it is the last one.
             state.crc_register ^= crc64_update(0, bytes, LINE_BYTE_COUNT);
@@ -838,6 +1335,7 @@ void take_listing_line(listing_check &state, const line_verdict &verdict)
     while (state.line_count < line_index) {
         const unsigned char zeros[LINE_BYTE_COUNT] = {};
         add_line(state, zeros);
+        keep_line(state, zeros, 0, 0);
         state.lines_missing = true;
     }
     if (!known) {
@@ -857,8 +1355,10 @@ void take_listing_line(listing_check &state, const line_verdict &verdict)
             open.typed[open.typed_length] = '\0';
         }
     }
-    if (!replacing)
+    if (!replacing) {
         add_line(state, bytes);
+        keep_line(state, bytes, fixed_index, verdict.typed_number);
+    }
 }
 
 void settle_by_check(listing_check &state, check_result &result)
@@ -940,8 +1440,50 @@ void settle_by_check(listing_check &state, check_result &result)
             found = match_count::several;
     }
 
-    if (found == match_count::one)
+    if ((found == match_count::none || found == match_count::too_many) && every_line_has_choices &&
+        alternative_count(round) <= CHANGED_ALTERNATIVES_MAX) {
+        // Too many lines in doubt to try every way: each line's likeliest
+        // choice, with a few of them changed. The likeliest is the one a
+        // typist's slips explain best, then the one nearest to what an OCR
+        // engine read; for scanned pages, known by their headers, only that.
+        for (bool by_cost : {false, true}) {
+            if (!by_cost && state.headers_read > 0)
+                continue;
+            if (by_cost)
+                order_by_cost(state, round);
+            std::vector<std::size_t> few_choice;
+            match_count few = count_few_changes(round, target, few_choice);
+            if (few == match_count::one) {
+                choice = std::move(few_choice);
+                matched_lines = round;
+            }
+            if (few == match_count::one || few == match_count::several) {
+                found = few;
+                break;
+            }
+        }
+    }
+    wrong_good_line wrong;
+    if ((found == match_count::none || found == match_count::too_many) && every_line_has_choices && state.kept_all) {
+        // Each open line's likeliest choice, and one line that checks
+        // wrong.
+        std::uint64_t residual = target;
+        for (const choices &line : round)
+            residual ^= line.effects[0];
+        wrong = find_wrong_good_line(state, residual);
+        if (wrong.found == 1) {
+            found = match_count::one;
+            choice.assign(round.size(), 0);
+            matched_lines = round;
+        } else if (wrong.found > 1) {
+            found = match_count::several;
+        }
+    }
+    if (found == match_count::one) {
         apply_choice(state, matched_lines, choice, result);
+        if (wrong.found == 1)
+            correct_good_line(state, wrong, result);
+    }
     write_text("check ");
     write_check(state.check);
     if (found == match_count::none && !every_line_has_choices && others_can_be_tried(round)) {

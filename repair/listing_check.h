@@ -6,8 +6,10 @@
 #include "crc64.h"
 #include "repair.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The bytes of one listing line.
 inline constexpr std::size_t LINE_BYTE_COUNT = LETTER_COUNT / 2;
@@ -30,6 +32,19 @@ struct open_line {
     std::size_t typed_length = 0;
 };
 
+// The bytes of the lines of the listing, kept for the check to look for
+// errors in lines that check under their line checksum; past this many
+// lines that search is not made, so that memory stays bounded.
+inline constexpr std::size_t LISTING_LINES_KEPT_MAX = std::size_t{1} << 16;
+
+// Where the kept lines stand in FIXED and in the typed file: from line_index
+// on, both numbers grow with the listing's line until the next entry.
+struct line_places {
+    std::uint64_t line_index = 0;
+    std::uint64_t fixed_index = 0;
+    std::uint64_t typed_number = 0;
+};
+
 struct listing_check {
     bool known = false; // a check from --check or a page header
     bool given = false; // from --check
@@ -46,6 +61,9 @@ struct listing_check {
     std::uint64_t fixed_lines = 0; // lines written to FIXED so far
     open_line open[OPEN_LINES_MAX];
     std::size_t open_count = 0;
+    std::vector<std::array<unsigned char, LINE_BYTE_COUNT>> kept; // every line so far, zeros for open ones
+    std::vector<line_places> kept_places;
+    bool kept_all = true;
 };
 
 // Reads a line (typed_number in the typed file) that classify_line took for a
@@ -83,6 +101,7 @@ struct check_result {
     std::size_t settled_count = 0;
     std::size_t ambiguous_settled = 0;
     std::size_t unrepaired_settled = 0;
+    std::size_t good_corrected = 0; // lines that checked as typed
     // When only lines that nothing explains keep the check from choosing
     // among the rest: those lines, for a person to type again.
     std::uint32_t unknown[UNKNOWN_MAX];

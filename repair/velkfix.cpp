@@ -565,7 +565,8 @@ void take_settled(const check_result &settled, tally &counts)
         counts.missing += settled.missing_count;
         note_to_check(counts, settled.missing_first, settled.missing_count);
     }
-    counts.fixed += settled.ambiguous_settled + settled.unrepaired_settled;
+    counts.fixed += settled.ambiguous_settled + settled.unrepaired_settled + settled.good_corrected;
+    counts.good -= settled.good_corrected;
     counts.ambiguous -= settled.ambiguous_settled;
     counts.unrepaired -= settled.unrepaired_settled;
     if (settled.verified) {
