@@ -70,6 +70,9 @@ void keep_place(listing_check &state, std::uint64_t line_index, std::uint64_t fi
 
 void keep_line(listing_check &state, const unsigned char *bytes, std::uint64_t fixed_index, std::uint64_t typed_number)
 {
+    // Without a check known from the start there is nothing to search for.
+    if (!state.known)
+        state.kept_all = false;
     if (!state.kept_all)
         return;
     if (state.kept.size() == LISTING_LINES_KEPT_MAX || state.kept_places.size() == LISTING_LINES_KEPT_MAX) {
