@@ -95,15 +95,6 @@ line_places place_of(const listing_check &state, std::uint64_t line_index)
     return {line_index, from.fixed_index + after, from.typed_number + after};
 }
 
-bool is_open(const listing_check &state, std::uint64_t line_index)
-{
-    const open_line *end = state.open + state.open_count;
-    const open_line *found =
-        std::lower_bound(state.open, end, line_index,
-                         [](const open_line &open, std::uint64_t index) { return open.line_index < index; });
-    return found != end && found->line_index == line_index;
-}
-
 std::uint64_t listing_lines(const listing_check &state)
 {
     return state.length_known ? (state.byte_count + LINE_BYTE_COUNT - 1) / LINE_BYTE_COUNT : state.line_count;
@@ -968,11 +959,11 @@ bool checksums_agree(std::uint32_t changed, std::uint32_t checked)
 
 // Takes the change of line line_index into result when the line's checksum
 // still holds with it, or nearly: two errors cancel there as often as not.
-void try_change(const listing_check &state, std::size_t line_index, std::uint16_t first, std::uint16_t second,
+void try_change(const unsigned char *base, std::size_t line_index, std::uint16_t first, std::uint16_t second,
                 std::uint16_t third, wrong_good_line &result)
 {
     unsigned char bytes[LINE_BYTE_COUNT];
-    std::memcpy(bytes, state.kept[line_index].data(), LINE_BYTE_COUNT);
+    std::memcpy(bytes, base, LINE_BYTE_COUNT);
     char typed[LETTER_COUNT];
     bytes_to_letters(bytes, typed);
     for (std::uint16_t change : {first, second, third})
@@ -996,12 +987,13 @@ void try_change(const listing_check &state, std::size_t line_index, std::uint16_
     }
 }
 
-// Looks among the lines that check for the one whose letters, changed in
-// up to three places with its checksum still right, make up the residual
-// of the check: the lines a typist or an OCR engine got wrong twice in a
-// way their checksum does not show. Every line's changes are far fewer
-// than the check's 2^64 values, so a match is as sure as any.
-wrong_good_line find_wrong_good_line(const listing_check &state, std::uint64_t residual)
+// Looks for the one line whose letters, changed in up to three places with
+// its checksum still right, make up the residual of the check: a line that
+// checks, which a typist or an OCR engine got wrong twice in a way its
+// checksum does not show, or an open line whose likeliest choice, in lines,
+// is wrong in the same way. Every line's changes are far fewer than the
+// check's 2^64 values, so a match is as sure as any.
+wrong_good_line find_wrong_line(const listing_check &state, const std::vector<choices> &lines, std::uint64_t residual)
 {
     wrong_good_line result;
     if (residual == 0)
@@ -1017,16 +1009,21 @@ wrong_good_line find_wrong_good_line(const listing_check &state, std::uint64_t r
             [](const letter_change &one, const letter_change &other) { return one.move < other.move; });
     };
     std::uint64_t wanted = residual;
+    std::size_t open_index = state.open_count;
     for (std::size_t line_index = state.kept.size(); line_index-- > 0 && result.found < 2;) {
-        if (!is_open(state, line_index)) {
-            for (auto [match, end] = moving(wanted); match != end; ++match)
-                try_change(state, line_index, match->first, match->second, letter_change::NO_SECOND_LETTER, result);
-            for (const letter_change &single : singles)
-                for (auto [match, end] = moving(wanted ^ single.move); match != end; ++match)
-                    if (match->second != letter_change::NO_SECOND_LETTER &&
-                        (single.first >> 4) != (match->first >> 4) && (single.first >> 4) != (match->second >> 4))
-                        try_change(state, line_index, single.first, match->first, match->second, result);
+        unsigned char base[LINE_BYTE_COUNT];
+        if (open_index > 0 && state.open[open_index - 1].line_index == line_index) {
+            letters_to_bytes(lines[--open_index].letters[0].data(), base);
+        } else {
+            std::memcpy(base, state.kept[line_index].data(), LINE_BYTE_COUNT);
         }
+        for (auto [match, end] = moving(wanted); match != end; ++match)
+            try_change(base, line_index, match->first, match->second, letter_change::NO_SECOND_LETTER, result);
+        for (const letter_change &single : singles)
+            for (auto [match, end] = moving(wanted ^ single.move); match != end; ++match)
+                if (match->second != letter_change::NO_SECOND_LETTER && (single.first >> 4) != (match->first >> 4) &&
+                    (single.first >> 4) != (match->second >> 4))
+                    try_change(base, line_index, single.first, match->first, match->second, result);
         wanted = line_back(wanted);
     }
     return result;
@@ -1473,11 +1470,23 @@ void settle_by_check(listing_check &state, check_result &result)
         std::uint64_t residual = target;
         for (const choices &line : round)
             residual ^= line.effects[0];
-        wrong = find_wrong_good_line(state, residual);
+        wrong = find_wrong_line(state, round, residual);
         if (wrong.found == 1) {
             found = match_count::one;
             choice.assign(round.size(), 0);
             matched_lines = round;
+            const open_line *first = state.open;
+            const open_line *end = first + state.open_count;
+            const open_line *open =
+                std::lower_bound(first, end, wrong.line_index,
+                                 [](const open_line &line, std::uint64_t index) { return line.line_index < index; });
+            if (open != end && open->line_index == wrong.line_index) {
+                // An open line: its choice is the letters found.
+                auto index = static_cast<std::size_t>(open - first);
+                add_choice(matched_lines[index], effects[index], wrong.letters, true, RANK_MAX);
+                choice[index] = matched_lines[index].letters.size() - 1;
+                wrong.found = 0;
+            }
         } else if (wrong.found > 1) {
             found = match_count::several;
         }
