@@ -95,15 +95,6 @@ line_places place_of(const listing_check &state, std::uint64_t line_index)
     return {line_index, from.fixed_index + after, from.typed_number + after};
 }
 
-bool is_open(const listing_check &state, std::uint64_t line_index)
-{
-    const open_line *end = state.open + state.open_count;
-    const open_line *found =
-        std::lower_bound(state.open, end, line_index,
-                         [](const open_line &open, std::uint64_t index) { return open.line_index < index; });
-    return found != end && found->line_index == line_index;
-}
-
 std::uint64_t listing_lines(const listing_check &state)
 {
     return state.length_known ? (state.byte_count + LINE_BYTE_COUNT - 1) / LINE_BYTE_COUNT : state.line_count;
@@ -966,28 +957,38 @@ bool checksums_agree(std::uint32_t changed, std::uint32_t checked)
                            static_cast<std::size_t>(changed_end - changed_digits), &place) != digit_slip::none;
 }
 
-// Takes the change of line line_index into result when the line's checksum
-// still holds with it, or nearly: two errors cancel there as often as not.
-void try_change(const listing_check &state, std::size_t line_index, std::uint16_t first, std::uint16_t second,
-                std::uint16_t third, wrong_good_line &result)
-{
+// What a line's letters are changed from, and the checksum they must then
+// agree with.
+struct line_base {
     unsigned char bytes[LINE_BYTE_COUNT];
-    std::memcpy(bytes, state.kept[line_index].data(), LINE_BYTE_COUNT);
-    char typed[LETTER_COUNT];
-    bytes_to_letters(bytes, typed);
-    for (std::uint16_t change : {first, second, third})
-        if (change != letter_change::NO_SECOND_LETTER)
-            put_letter_change(bytes, change);
+    std::uint32_t checksum = 0;
+};
+
+std::uint32_t bytes_sum(std::uint32_t number, const unsigned char *bytes)
+{
     char letters[LETTER_COUNT];
     bytes_to_letters(bytes, letters);
-    auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
     char group_text[GROUP_TEXT_LENGTH + 1];
-    char typed_group_text[GROUP_TEXT_LENGTH + 1];
     write_group_text(letters, group_text);
-    write_group_text(typed, typed_group_text);
-    if (std::memcmp(letters, typed, LETTER_COUNT) == 0 ||
-        !checksums_agree(line_checksum(number, group_text), line_checksum(number, typed_group_text)))
+    return line_checksum(number, group_text);
+}
+
+// Takes the change of line line_index into result when the line's checksum
+// still holds with it, or nearly: two errors cancel there as often as not.
+void try_change(const line_base &base, std::size_t line_index, std::initializer_list<std::uint16_t> changes,
+                wrong_good_line &result)
+{
+    unsigned char bytes[LINE_BYTE_COUNT];
+    std::memcpy(bytes, base.bytes, LINE_BYTE_COUNT);
+    for (std::uint16_t change : changes)
+        if (change != letter_change::NO_SECOND_LETTER)
+            put_letter_change(bytes, change);
+    auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
+    if (std::memcmp(bytes, base.bytes, LINE_BYTE_COUNT) == 0 ||
+        !checksums_agree(bytes_sum(number, bytes), base.checksum))
         return;
+    char letters[LETTER_COUNT];
+    bytes_to_letters(bytes, letters);
     if (result.found == 1 && result.line_index == line_index && std::memcmp(result.letters, letters, LETTER_COUNT) == 0)
         return;
     if (++result.found == 1) {
@@ -996,37 +997,88 @@ void try_change(const listing_check &state, std::size_t line_index, std::uint16_
     }
 }
 
-// Looks among the lines that check for the one whose letters, changed in
-// up to three places with its checksum still right, make up the residual
-// of the check: the lines a typist or an OCR engine got wrong twice in a
-// way their checksum does not show. Every line's changes are far fewer
-// than the check's 2^64 values, so a match is as sure as any.
-wrong_good_line find_wrong_good_line(const listing_check &state, std::uint64_t residual)
+struct change_tables {
+    std::vector<letter_change> changes; // of one letter or two, by their moves
+    std::vector<letter_change> singles;
+};
+
+// The changes of up to three letters of base whose move is wanted.
+void search_line(const change_tables &tables, const line_base &base, std::size_t line_index, std::uint64_t wanted,
+                 wrong_good_line &result)
+{
+    auto moving = [&](std::uint64_t move) {
+        return std::equal_range(
+            tables.changes.begin(), tables.changes.end(), letter_change{move, 0, 0},
+            [](const letter_change &one, const letter_change &other) { return one.move < other.move; });
+    };
+    for (auto [match, end] = moving(wanted); match != end; ++match)
+        try_change(base, line_index, {match->first, match->second}, result);
+    for (const letter_change &single : tables.singles)
+        for (auto [match, end] = moving(wanted ^ single.move); match != end; ++match)
+            if (match->second != letter_change::NO_SECOND_LETTER && (single.first >> 4) != (match->first >> 4) &&
+                (single.first >> 4) != (match->second >> 4))
+                try_change(base, line_index, {single.first, match->first, match->second}, result);
+}
+
+// The letters of an open line as typed, when they are 24 code letters (in
+// either case) and a checksum is read: OCR's misreads are mostly one
+// letter for another in place.
+bool typed_base(const open_line &open, line_base &base)
+{
+    static typed_line typed;
+    if (!read_typed_line(open.typed, open.typed_length, typed) || typed.middle_length != LETTER_COUNT ||
+        !exact_number(typed.checksum, typed.checksum_length, &base.checksum))
+        return false;
+    char letters[LETTER_COUNT];
+    for (std::size_t place = 0; place < LETTER_COUNT; ++place) {
+        char character = typed.middle[place];
+        letters[place] = character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+        if (!is_code_letter(letters[place]))
+            return false;
+    }
+    letters_to_bytes(letters, base.bytes);
+    return true;
+}
+
+// Looks for the one line whose letters, changed in up to three places with
+// its checksum still right, make up the residual of the check: a line that
+// checks, which a typist or an OCR engine got wrong twice in a way its
+// checksum does not show, or an open line whose likeliest choice in lines,
+// or whose letters as typed, are wrong in the same way. Every line's changes
+// are far fewer than the check's 2^64 values, so a match is as sure as any.
+wrong_good_line find_wrong_line(const listing_check &state, const std::vector<choices> &lines, std::uint64_t residual)
 {
     wrong_good_line result;
     if (residual == 0)
         return result;
-    std::vector<letter_change> changes = letter_changes();
-    std::vector<letter_change> singles;
-    for (const letter_change &change : changes)
+    change_tables tables;
+    tables.changes = letter_changes();
+    for (const letter_change &change : tables.changes)
         if (change.second == letter_change::NO_SECOND_LETTER)
-            singles.push_back(change);
-    auto moving = [&](std::uint64_t move) {
-        return std::equal_range(
-            changes.begin(), changes.end(), letter_change{move, 0, 0},
-            [](const letter_change &one, const letter_change &other) { return one.move < other.move; });
-    };
+            tables.singles.push_back(change);
     std::uint64_t wanted = residual;
+    std::size_t open_index = state.open_count;
     for (std::size_t line_index = state.kept.size(); line_index-- > 0 && result.found < 2;) {
-        if (!is_open(state, line_index)) {
-            for (auto [match, end] = moving(wanted); match != end; ++match)
-                try_change(state, line_index, match->first, match->second, letter_change::NO_SECOND_LETTER, result);
-            for (const letter_change &single : singles)
-                for (auto [match, end] = moving(wanted ^ single.move); match != end; ++match)
-                    if (match->second != letter_change::NO_SECOND_LETTER &&
-                        (single.first >> 4) != (match->first >> 4) && (single.first >> 4) != (match->second >> 4))
-                        try_change(state, line_index, single.first, match->first, match->second, result);
+        auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
+        line_base base;
+        if (open_index > 0 && state.open[open_index - 1].line_index == line_index) {
+            --open_index;
+            letters_to_bytes(lines[open_index].letters[0].data(), base.bytes);
+            base.checksum = bytes_sum(number, base.bytes);
+            line_base typed;
+            if (typed_base(state.open[open_index], typed) &&
+                std::memcmp(typed.bytes, base.bytes, LINE_BYTE_COUNT) != 0) {
+                // The residual was taken with the likeliest choice in place.
+                unsigned char difference[LINE_BYTE_COUNT];
+                for (std::size_t index = 0; index < LINE_BYTE_COUNT; ++index)
+                    difference[index] = static_cast<unsigned char>(typed.bytes[index] ^ base.bytes[index]);
+                search_line(tables, typed, line_index, wanted ^ crc64_update(0, difference, LINE_BYTE_COUNT), result);
+            }
+        } else {
+            std::memcpy(base.bytes, state.kept[line_index].data(), LINE_BYTE_COUNT);
+            base.checksum = bytes_sum(number, base.bytes);
         }
+        search_line(tables, base, line_index, wanted, result);
         wanted = line_back(wanted);
     }
     return result;
@@ -1443,19 +1495,38 @@ void settle_by_check(listing_check &state, check_result &result)
             found = match_count::several;
     }
 
-    if ((found == match_count::none || found == match_count::too_many) && every_line_has_choices &&
-        alternative_count(round) <= CHANGED_ALTERNATIVES_MAX) {
-        // Too many lines in doubt to try every way: each line's likeliest
-        // choice, with a few of them changed. The likeliest is the one a
-        // typist's slips explain best, then the one nearest to what an OCR
-        // engine read; for scanned pages, known by their headers, only that.
+    // Too many lines in doubt to try every way, or a line without any
+    // choice: each line's likeliest choice, with a few of them changed, or
+    // with one line wrong (one that checks, or an open one). The likeliest
+    // is the one a typist's slips explain best, then the one nearest to what
+    // an OCR engine read; for scanned pages, known by their headers, only
+    // that. A line that nothing explains stands in as typed, and then only
+    // it may be the wrong one.
+    wrong_good_line wrong;
+    std::size_t without_choices = 0;
+    std::size_t unexplained = 0;
+    for (std::size_t index = 0; index < round.size(); ++index)
+        if (round[index].letters.empty()) {
+            ++without_choices;
+            unexplained = index;
+        }
+    line_base unexplained_typed;
+    bool stand_in = without_choices == 1 && state.kept_all && typed_base(state.open[unexplained], unexplained_typed);
+    if ((found == match_count::none || found == match_count::too_many) && (without_choices == 0 || stand_in)) {
+        if (stand_in) {
+            char letters[LETTER_COUNT];
+            bytes_to_letters(unexplained_typed.bytes, letters);
+            add_choice(round[unexplained], effects[unexplained], letters, true, RANK_MAX);
+        }
         for (bool by_cost : {false, true}) {
             if (!by_cost && state.headers_read > 0)
                 continue;
             if (by_cost)
                 order_by_cost(state, round);
             std::vector<std::size_t> few_choice;
-            match_count few = count_few_changes(round, target, few_choice);
+            match_count few = !stand_in && alternative_count(round) <= CHANGED_ALTERNATIVES_MAX
+                                  ? count_few_changes(round, target, few_choice)
+                                  : match_count::none;
             if (few == match_count::one) {
                 choice = std::move(few_choice);
                 matched_lines = round;
@@ -1464,23 +1535,40 @@ void settle_by_check(listing_check &state, check_result &result)
                 found = few;
                 break;
             }
+            if (!state.kept_all)
+                continue;
+            std::uint64_t residual = target;
+            for (const choices &line : round)
+                residual ^= line.effects[0];
+            wrong = find_wrong_line(state, round, residual);
+            if (stand_in && wrong.found == 1 && wrong.line_index != state.open[unexplained].line_index)
+                wrong.found = 0;
+            if (wrong.found > 1) {
+                found = match_count::several;
+                break;
+            }
+            if (wrong.found == 1) {
+                found = match_count::one;
+                choice.assign(round.size(), 0);
+                matched_lines = round;
+                const open_line *first = state.open;
+                const open_line *end = first + state.open_count;
+                const open_line *open =
+                    std::lower_bound(first, end, wrong.line_index, [](const open_line &line, std::uint64_t index) {
+                        return line.line_index < index;
+                    });
+                if (open != end && open->line_index == wrong.line_index) {
+                    // An open line: its choice is the letters found.
+                    auto index = static_cast<std::size_t>(open - first);
+                    add_choice(matched_lines[index], effects[index], wrong.letters, true, RANK_MAX);
+                    choice[index] = matched_lines[index].letters.size() - 1;
+                    wrong.found = 0;
+                }
+                break;
+            }
         }
-    }
-    wrong_good_line wrong;
-    if ((found == match_count::none || found == match_count::too_many) && every_line_has_choices && state.kept_all) {
-        // Each open line's likeliest choice, and one line that checks
-        // wrong.
-        std::uint64_t residual = target;
-        for (const choices &line : round)
-            residual ^= line.effects[0];
-        wrong = find_wrong_good_line(state, residual);
-        if (wrong.found == 1) {
-            found = match_count::one;
-            choice.assign(round.size(), 0);
-            matched_lines = round;
-        } else if (wrong.found > 1) {
-            found = match_count::several;
-        }
+        if (stand_in)
+            round[unexplained] = choices{round[unexplained].open_index, {}, {}, {}, {}};
     }
     if (found == match_count::one) {
         apply_choice(state, matched_lines, choice, result);
