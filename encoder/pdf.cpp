@@ -27,6 +27,7 @@ struct pdf_library {
     decltype(&::cairo_debug_reset_static_data) cairo_debug_reset_static_data;
     decltype(&::cairo_destroy) cairo_destroy;
     decltype(&::cairo_fill) cairo_fill;
+    decltype(&::cairo_fill_preserve) cairo_fill_preserve;
     decltype(&::cairo_font_extents) cairo_font_extents;
     decltype(&::cairo_font_face_destroy) cairo_font_face_destroy;
     decltype(&::cairo_font_face_get_user_data) cairo_font_face_get_user_data;
@@ -37,10 +38,12 @@ struct pdf_library {
     decltype(&::cairo_scaled_font_get_font_face) cairo_scaled_font_get_font_face;
     decltype(&::cairo_set_font_face) cairo_set_font_face;
     decltype(&::cairo_set_font_size) cairo_set_font_size;
+    decltype(&::cairo_set_line_width) cairo_set_line_width;
     decltype(&::cairo_set_source_rgb) cairo_set_source_rgb;
     decltype(&::cairo_show_page) cairo_show_page;
     decltype(&::cairo_show_text) cairo_show_text;
     decltype(&::cairo_status) cairo_status;
+    decltype(&::cairo_stroke) cairo_stroke;
     decltype(&::cairo_surface_destroy) cairo_surface_destroy;
     decltype(&::cairo_surface_finish) cairo_surface_finish;
     decltype(&::cairo_surface_status) cairo_surface_status;
@@ -86,6 +89,7 @@ const char *load_library()
         take(cairo, "cairo_create", library.cairo_create) &&
         take(cairo, "cairo_debug_reset_static_data", library.cairo_debug_reset_static_data) &&
         take(cairo, "cairo_destroy", library.cairo_destroy) && take(cairo, "cairo_fill", library.cairo_fill) &&
+        take(cairo, "cairo_fill_preserve", library.cairo_fill_preserve) &&
         take(cairo, "cairo_font_extents", library.cairo_font_extents) &&
         take(cairo, "cairo_font_face_destroy", library.cairo_font_face_destroy) &&
         take(cairo, "cairo_font_face_get_user_data", library.cairo_font_face_get_user_data) &&
@@ -96,10 +100,11 @@ const char *load_library()
         take(cairo, "cairo_scaled_font_get_font_face", library.cairo_scaled_font_get_font_face) &&
         take(cairo, "cairo_set_font_face", library.cairo_set_font_face) &&
         take(cairo, "cairo_set_font_size", library.cairo_set_font_size) &&
-
+        take(cairo, "cairo_set_line_width", library.cairo_set_line_width) &&
         take(cairo, "cairo_set_source_rgb", library.cairo_set_source_rgb) &&
         take(cairo, "cairo_show_page", library.cairo_show_page) &&
         take(cairo, "cairo_show_text", library.cairo_show_text) && take(cairo, "cairo_status", library.cairo_status) &&
+        take(cairo, "cairo_stroke", library.cairo_stroke) &&
 
         take(cairo, "cairo_surface_destroy", library.cairo_surface_destroy) &&
         take(cairo, "cairo_surface_finish", library.cairo_surface_finish) &&
@@ -210,8 +215,13 @@ void draw_text(cairo_t *cairo, double x, double y, const char *text)
 
 const cairo_user_data_key_t OUTLINE_FACE_KEY{};
 
+// The line drawn around each glyph, in ems: its weight cut the lines of a
+// blurred, noisy copy read with two errors or more from 45 to 9 over three
+// noise seeds; 0.03 em cost a small sample its read on another machine.
+constexpr double OUTLINE_STROKE = 0.015;
+
 // A glyph of the outline font: the character of the same code drawn as a
-// path in the face underneath, at one unit per em.
+// path in the face underneath, at one unit per em, and outlined.
 cairo_status_t draw_outline_glyph(cairo_scaled_font_t *scaled_font, unsigned long glyph, cairo_t *cairo,
                                   cairo_text_extents_t *extents)
 {
@@ -223,7 +233,9 @@ cairo_status_t draw_outline_glyph(cairo_scaled_font_t *scaled_font, unsigned lon
     library.cairo_text_extents(cairo, text, extents);
     library.cairo_move_to(cairo, 0, 0);
     library.cairo_text_path(cairo, text);
-    library.cairo_fill(cairo);
+    library.cairo_fill_preserve(cairo);
+    library.cairo_set_line_width(cairo, OUTLINE_STROKE);
+    library.cairo_stroke(cairo);
     return CAIRO_STATUS_SUCCESS;
 }
 
