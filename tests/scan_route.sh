@@ -45,7 +45,8 @@ pdftoppm -r 300 -gray -png pages.pdf page || fail "pdftoppm failed"
 
 whitelist="RTYUIDFGHJKCVBNM0123456789 "
 for page in page-*.png; do
-    "$magick" "$page" -seed 13 -rotate 0.8 -blur 0x1.2 -attenuate 0.5 +noise Gaussian "scan-$page" ||
+    # One thread: ImageMagick's noise differs from run to run otherwise.
+    MAGICK_THREAD_LIMIT=1 "$magick" "$page" -seed 13 -rotate 0.8 -blur 0x1.2 -attenuate 0.5 +noise Gaussian "scan-$page" ||
         fail "ImageMagick failed on $page"
     (OMP_THREAD_LIMIT=1 tesseract "scan-$page" - --psm 6 -c tessedit_char_whitelist="$whitelist" \
         >"$page.txt" 2>"$page.err" || fail "tesseract failed: $(cat "$page.err")") &
