@@ -1002,9 +1002,10 @@ struct change_tables {
     std::vector<letter_change> singles;
 };
 
-// The changes of up to three letters of base whose move is wanted.
+// The changes of up to three letters of base whose move is wanted, or up
+// to four when deep.
 void search_line(const change_tables &tables, const line_base &base, std::size_t line_index, std::uint64_t wanted,
-                 wrong_good_line &result)
+                 bool deep, wrong_good_line &result)
 {
     auto moving = [&](std::uint64_t move) {
         return std::equal_range(
@@ -1018,6 +1019,17 @@ void search_line(const change_tables &tables, const line_base &base, std::size_t
             if (match->second != letter_change::NO_SECOND_LETTER && (single.first >> 4) != (match->first >> 4) &&
                 (single.first >> 4) != (match->second >> 4))
                 try_change(base, line_index, {single.first, match->first, match->second}, result);
+    auto place = [](std::uint16_t change) { return change >> 4; };
+    for (std::size_t index = 0; deep && index < tables.changes.size(); ++index) {
+        const letter_change &low = tables.changes[index];
+        if (low.second == letter_change::NO_SECOND_LETTER)
+            continue;
+        for (auto [match, end] = moving(wanted ^ low.move); match != end; ++match)
+            if (match->second != letter_change::NO_SECOND_LETTER && place(match->first) != place(low.first) &&
+                place(match->first) != place(low.second) && place(match->second) != place(low.first) &&
+                place(match->second) != place(low.second))
+                try_change(base, line_index, {low.first, low.second, match->first, match->second}, result);
+    }
 }
 
 // The letters of an open line as typed, when they are 24 code letters (in
@@ -1044,9 +1056,11 @@ bool typed_base(const open_line &open, line_base &base)
 // its checksum still right, make up the residual of the check: a line that
 // checks, which a typist or an OCR engine got wrong twice in a way its
 // checksum does not show, or an open line whose likeliest choice in lines,
-// or whose letters as typed, are wrong in the same way. Every line's changes
-// are far fewer than the check's 2^64 values, so a match is as sure as any.
-wrong_good_line find_wrong_line(const listing_check &state, const std::vector<choices> &lines, std::uint64_t residual)
+// or whose letters as typed, are wrong in the same way (those letters, and
+// the line at deep_line, in up to four places). Every line's changes are far
+// fewer than the check's 2^64 values, so a match is as sure as any.
+wrong_good_line find_wrong_line(const listing_check &state, const std::vector<choices> &lines, std::uint64_t residual,
+                                std::size_t deep_line)
 {
     wrong_good_line result;
     if (residual == 0)
@@ -1072,13 +1086,14 @@ wrong_good_line find_wrong_line(const listing_check &state, const std::vector<ch
                 unsigned char difference[LINE_BYTE_COUNT];
                 for (std::size_t index = 0; index < LINE_BYTE_COUNT; ++index)
                     difference[index] = static_cast<unsigned char>(typed.bytes[index] ^ base.bytes[index]);
-                search_line(tables, typed, line_index, wanted ^ crc64_update(0, difference, LINE_BYTE_COUNT), result);
+                search_line(tables, typed, line_index, wanted ^ crc64_update(0, difference, LINE_BYTE_COUNT), true,
+                            result);
             }
         } else {
             std::memcpy(base.bytes, state.kept[line_index].data(), LINE_BYTE_COUNT);
             base.checksum = bytes_sum(number, base.bytes);
         }
-        search_line(tables, base, line_index, wanted, result);
+        search_line(tables, base, line_index, wanted, line_index == deep_line, result);
         wanted = line_back(wanted);
     }
     return result;
@@ -1540,7 +1555,9 @@ void settle_by_check(listing_check &state, check_result &result)
             std::uint64_t residual = target;
             for (const choices &line : round)
                 residual ^= line.effects[0];
-            wrong = find_wrong_line(state, round, residual);
+            // The one line nothing explains is searched for more errors.
+            wrong = find_wrong_line(state, round, residual,
+                                    stand_in ? state.open[unexplained].line_index : state.kept.size());
             if (stand_in && wrong.found == 1 && wrong.line_index != state.open[unexplained].line_index)
                 wrong.found = 0;
             if (wrong.found > 1) {
