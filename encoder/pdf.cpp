@@ -105,7 +105,6 @@ const char *load_library()
         take(cairo, "cairo_show_page", library.cairo_show_page) &&
         take(cairo, "cairo_show_text", library.cairo_show_text) && take(cairo, "cairo_status", library.cairo_status) &&
         take(cairo, "cairo_stroke", library.cairo_stroke) &&
-
         take(cairo, "cairo_surface_destroy", library.cairo_surface_destroy) &&
         take(cairo, "cairo_surface_finish", library.cairo_surface_finish) &&
         take(cairo, "cairo_surface_status", library.cairo_surface_status) &&

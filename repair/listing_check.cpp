@@ -43,6 +43,14 @@ void letters_to_bytes(const char *letters, unsigned char *bytes)
             static_cast<unsigned char>(letter_value(letters[2 * index]) << 4 | letter_value(letters[2 * index + 1]));
 }
 
+void bytes_to_letters(const unsigned char *bytes, char *letters)
+{
+    for (std::size_t index = 0; index < LINE_BYTE_COUNT; ++index) {
+        letters[2 * index] = code_alphabet[bytes[index] >> 4];
+        letters[2 * index + 1] = code_alphabet[bytes[index] & 15];
+    }
+}
+
 // The register after one more line of the listing.
 void add_line(listing_check &state, const unsigned char *bytes)
 {
@@ -893,21 +901,33 @@ letter_change new_letter_change(std::uint16_t first, std::uint16_t second)
     return {crc64_update(0, bytes, LINE_BYTE_COUNT), first, second};
 }
 
-// Every change of one letter or two, by their moves.
-std::vector<letter_change> letter_changes()
+struct change_tables {
+    std::vector<letter_change> changes; // of one letter or two, by their moves
+    std::vector<letter_change> singles;
+};
+
+// Every change of one letter or two, by their moves, built on first use:
+// the same for every line and every run.
+const change_tables &letter_change_tables()
 {
-    std::vector<letter_change> changes;
-    for (std::uint16_t place = 0; place < LETTER_COUNT; ++place)
-        for (std::uint16_t value = 1; value < 16; ++value) {
-            auto first = static_cast<std::uint16_t>(place << 4 | value);
-            changes.push_back(new_letter_change(first, letter_change::NO_SECOND_LETTER));
-            for (std::uint16_t other = place + 1; other < LETTER_COUNT; ++other)
-                for (std::uint16_t other_value = 1; other_value < 16; ++other_value)
-                    changes.push_back(new_letter_change(first, static_cast<std::uint16_t>(other << 4 | other_value)));
-        }
-    std::sort(changes.begin(), changes.end(),
-              [](const letter_change &one, const letter_change &other) { return one.move < other.move; });
-    return changes;
+    static const change_tables tables = [] {
+        change_tables built;
+        for (std::uint16_t place = 0; place < LETTER_COUNT; ++place)
+            for (std::uint16_t value = 1; value < 16; ++value) {
+                auto first = static_cast<std::uint16_t>(place << 4 | value);
+                built.changes.push_back(new_letter_change(first, letter_change::NO_SECOND_LETTER));
+                built.singles.push_back(built.changes.back());
+                for (std::uint16_t other = place + 1; other < LETTER_COUNT; ++other)
+                    for (std::uint16_t other_value = 1; other_value < 16; ++other_value)
+                        built.changes.push_back(
+                            new_letter_change(first, static_cast<std::uint16_t>(other << 4 | other_value)));
+            }
+        auto by_move = [](const letter_change &one, const letter_change &other) { return one.move < other.move; };
+        std::sort(built.changes.begin(), built.changes.end(), by_move);
+        std::sort(built.singles.begin(), built.singles.end(), by_move);
+        return built;
+    }();
+    return tables;
 }
 
 // The register one line (LINE_BYTE_COUNT zero bytes) earlier: each step of
@@ -932,14 +952,6 @@ struct wrong_good_line {
     std::size_t line_index = 0;
     char letters[LETTER_COUNT];
 };
-
-void bytes_to_letters(const unsigned char *bytes, char *letters)
-{
-    for (std::size_t index = 0; index < LINE_BYTE_COUNT; ++index) {
-        letters[2 * index] = code_alphabet[bytes[index] >> 4];
-        letters[2 * index + 1] = code_alphabet[bytes[index] & 15];
-    }
-}
 
 // True when the checksum of changed letters is the one the line checks
 // with, or one slip of a digit away from it: a fix of the checksum may have
@@ -996,11 +1008,6 @@ void try_change(const line_base &base, std::size_t line_index, std::initializer_
         std::memcpy(result.letters, letters, LETTER_COUNT);
     }
 }
-
-struct change_tables {
-    std::vector<letter_change> changes; // of one letter or two, by their moves
-    std::vector<letter_change> singles;
-};
 
 // The changes of up to three letters of base whose move is wanted, or up
 // to four when deep.
@@ -1065,11 +1072,7 @@ wrong_good_line find_wrong_line(const listing_check &state, const std::vector<ch
     wrong_good_line result;
     if (residual == 0)
         return result;
-    change_tables tables;
-    tables.changes = letter_changes();
-    for (const letter_change &change : tables.changes)
-        if (change.second == letter_change::NO_SECOND_LETTER)
-            tables.singles.push_back(change);
+    const change_tables &tables = letter_change_tables();
     std::uint64_t wanted = residual;
     std::size_t open_index = state.open_count;
     for (std::size_t line_index = state.kept.size(); line_index-- > 0 && result.found < 2;) {
@@ -1198,16 +1201,22 @@ void write_hand_list(const listing_check &state)
     }
 }
 
+// A line settled by more than one change, said by its groups.
+void write_several_errors(const char *letters)
+{
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(letters, group_text);
+    group_text[GROUP_TEXT_LENGTH - 1] = '\0';
+    write_text("several errors, now ");
+    write_text(group_text);
+}
+
 void report_settled(const open_line &open, const char *letters, bool two_errors)
 {
     write_number(open.number);
     write_text(open.outcome == line_outcome::fixed ? ": the check corrects the fix: " : ": settled by the check: ");
     if (two_errors) {
-        char group_text[GROUP_TEXT_LENGTH + 1];
-        write_group_text(letters, group_text);
-        group_text[GROUP_TEXT_LENGTH - 1] = '\0';
-        write_text("several errors, now ");
-        write_text(group_text);
+        write_several_errors(letters);
     } else {
         static typed_line typed;
         static repair_list repairs;
@@ -1255,12 +1264,9 @@ void correct_good_line(const listing_check &state, const wrong_good_line &wrong,
 {
     line_places line = place_of(state, wrong.line_index);
     auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + wrong.line_index);
-    char group_text[GROUP_TEXT_LENGTH + 1];
-    write_group_text(wrong.letters, group_text);
-    group_text[GROUP_TEXT_LENGTH - 1] = '\0';
     write_number(number);
-    write_text(": the check corrects a line that checked: several errors, now ");
-    write_text(group_text);
+    write_text(": the check corrects a line that checked: ");
+    write_several_errors(wrong.letters);
     write_typed_line_end(line.typed_number);
     settled_line &corrected = result.settled[result.settled_count++];
     corrected.fixed_index = line.fixed_index;
@@ -1269,14 +1275,6 @@ void correct_good_line(const listing_check &state, const wrong_good_line &wrong,
     ++result.good_corrected;
     std::sort(result.settled, result.settled + result.settled_count,
               [](const settled_line &one, const settled_line &other) { return one.fixed_index < other.fixed_index; });
-}
-
-void fix_letters(const open_line &open, char *letters)
-{
-    for (std::size_t index = 0; index < LINE_BYTE_COUNT; ++index) {
-        letters[2 * index] = code_alphabet[open.fix[index] >> 4];
-        letters[2 * index + 1] = code_alphabet[open.fix[index] & 15];
-    }
 }
 
 // The choices of every open line in the first round: a fix as applied, the
@@ -1291,7 +1289,7 @@ std::vector<choices> first_round(const listing_check &state, const std::vector<l
         line.open_index = index;
         if (open.outcome == line_outcome::fixed) {
             char letters[LETTER_COUNT];
-            fix_letters(open, letters);
+            bytes_to_letters(open.fix, letters);
             add_choice(line, effects[index], letters, false, 0);
         } else if (open.outcome == line_outcome::ambiguous) {
             // Its possible repairs first; OCR's confusions often explain
