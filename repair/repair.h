@@ -1,11 +1,11 @@
 // velkfix: the listing-wide count that follows the listing past missing
 // lines, lines typed twice or out of order; the search for one line's
-// repairs is in search.h.
+// repairs is in line_repair.h.
 #pragma once
 
 #include "checker.h"
 #include "format.h"
-#include "search.h"
+#include "line_repair.h"
 
 #include <cstddef>
 #include <cstdint>

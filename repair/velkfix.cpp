@@ -1,9 +1,8 @@
 #include "repair.h"
 
-#include "listing_check.h"
-
 #include "format.h"
 #include "frame.h"
+#include "verify.h"
 
 #include <algorithm>
 #include <charconv>
@@ -399,6 +398,88 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
     return false;
 }
 
+void write_check(std::uint64_t check)
+{
+    char text[CHECK_TEXT_LENGTH];
+    write_check_text(check, text);
+    write_output(text, CHECK_TEXT_LENGTH);
+}
+
+// A page header: taken into the check, or reported as misread (as read, so
+// that a person can tell which page it heads) or as another listing's.
+void take_header(listing_check &check, const line_verdict &verdict)
+{
+    page_header header;
+    switch (take_page_header(check, verdict.text, verdict.length, header)) {
+    case header_finding::taken:
+        return;
+    case header_finding::misread: {
+        std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
+        while (shown > 0 && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
+            --shown;
+        write_text("typed line ");
+        write_number(verdict.typed_number);
+        write_text(": page header misread, passed over: ");
+        write_output(verdict.text, shown);
+        write_text("\n");
+        return;
+    }
+    case header_finding::other_listing:
+        write_text("page ");
+        write_number(header.page);
+        write_text(": header of another listing: check ");
+        write_check(header.check);
+        write_text(", not ");
+        write_check(check.check);
+        write_typed_line_end(verdict.typed_number);
+        return;
+    }
+}
+
+// A line written to FIXED, for the check: its letters when they are
+// certain, else what was typed. A fix of the line number alone leaves the
+// letters as typed, which check under the number the line's place gives:
+// as sure as a good line.
+void take_for_check(listing_check &check, const line_verdict &verdict)
+{
+    check_line line;
+    line.number = verdict.number;
+    line.typed_number = verdict.typed_number;
+    line.letters = verdict.letters;
+    line.typed = verdict.text;
+    line.typed_length = verdict.judged_length;
+    switch (verdict.outcome) {
+    case line_outcome::missing:
+        take_missing_lines(check, verdict.missing_count);
+        return;
+    case line_outcome::typed_twice:
+    case line_outcome::retyped:
+    case line_outcome::not_listing:
+    case line_outcome::page_header:
+    case line_outcome::extra:
+    case line_outcome::beyond_range:
+        return;
+    case line_outcome::good:
+    case line_outcome::out_of_order:
+    case line_outcome::split:
+    case line_outcome::joined:
+        line.certainty = line_certainty::known;
+        break;
+    case line_outcome::fixed:
+        line.certainty = verdict.repairs.count > 0 && verdict.repairs.items[0].kind == repair_kind::line_number
+                             ? line_certainty::known
+                             : line_certainty::fixed;
+        break;
+    case line_outcome::ambiguous:
+        line.certainty = line_certainty::ambiguous;
+        break;
+    case line_outcome::unrepaired:
+        line.certainty = line_certainty::unrepaired;
+        break;
+    }
+    take_check_line(check, line);
+}
+
 // Reports and writes every line that can be settled; true when the last
 // one went out as typed.
 bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict, tally &counts, fixed_file &file,
@@ -407,13 +488,13 @@ bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict,
     bool echoing = false;
     while (settle_line(state, input_ended, verdict)) {
         if (verdict.outcome == line_outcome::page_header) {
-            read_header_line(check, verdict.text, verdict.length, verdict.typed_number);
+            take_header(check, verdict);
             report_moved(counts);
             continue;
         }
         report_verdict(verdict, counts);
         echoing = write_fixed_line(file, verdict);
-        take_listing_line(check, verdict);
+        take_for_check(check, verdict);
     }
     return echoing;
 }
@@ -486,21 +567,20 @@ int open_files(const command_line &command, const tool_option &fixed_option, inp
 
 // The line of FIXED that the check settled in place of line, or nullptr;
 // *next moves past it.
-const settled_line *settled_at(const check_result &result, std::uint64_t line_index, std::size_t *next)
+const settled_line *settled_at(const check_record &record, std::uint64_t line_index, std::size_t *next)
 {
-    if (*next >= result.settled_count || result.settled[*next].fixed_index != line_index)
+    if (*next >= record.settled.size() || record.settled[*next].fixed_index != line_index)
         return nullptr;
-    return &result.settled[(*next)++];
+    return &record.settled[(*next)++];
 }
 
 // Writes a settled line: its letters in the canonical form, or a fix the
 // check puts in doubt as typed.
 void put_settled_line(fixed_file &fixed, const settled_line &settled)
 {
-    if (settled.as_typed != nullptr) {
-        const open_line &typed = *settled.as_typed;
-        put_fixed(fixed, typed.typed, typed.typed_length);
-        if (typed.typed_length == 0 || typed.typed[typed.typed_length - 1] != '\n')
+    if (settled.how == settle_kind::as_typed) {
+        put_fixed(fixed, settled.typed, settled.typed_length);
+        if (settled.typed_length == 0 || settled.typed[settled.typed_length - 1] != '\n')
             put_fixed(fixed, "\n", 1);
         return;
     }
@@ -514,7 +594,7 @@ void put_settled_line(fixed_file &fixed, const settled_line &settled)
 // place of what was written for them: FIXED is read again and replaced by
 // the frame as on the first writing. Standard input and output were found
 // apart from FIXED then. False after a reported failure.
-bool rewrite_fixed(fixed_file &fixed, const check_result &result)
+bool rewrite_fixed(fixed_file &fixed, const check_record &record)
 {
     const char *name = fixed.file.name;
     input_file reading;
@@ -533,7 +613,7 @@ bool rewrite_fixed(fixed_file &fixed, const check_result &result)
     bool replacing = false;
     while (read_input_line(line, sizeof line, &length) != nullptr) {
         if (!inside_line) {
-            const settled_line *settled = settled_at(result, line_index++, &next);
+            const settled_line *settled = settled_at(record, line_index++, &next);
             replacing = settled != nullptr;
             if (replacing)
                 put_settled_line(fixed, *settled);
@@ -545,45 +625,192 @@ bool rewrite_fixed(fixed_file &fixed, const check_result &result)
     return !end_files(TOOL, reading, input_error(), &fixed.file, true);
 }
 
-// The check of --check into state. False when it is no check.
-bool take_given_check(const char *text, listing_check &state)
+// The most characters of line numbers the check's list of lines to compare
+// names; the rest are counted.
+constexpr std::size_t COMPARE_LIST_MAX = 2048;
+
+void write_range(const check_record &record)
 {
-    if (!read_check_text(text, std::strlen(text), &state.check))
-        return false;
-    state.known = true;
-    state.given = true;
-    return true;
+    write_text(" (");
+    if (record.length_known) {
+        write_number(record.byte_count);
+        write_text(record.byte_count == 1 ? " byte, " : " bytes, ");
+    }
+    if (record.line_count == 0) {
+        write_text("no lines)");
+        return;
+    }
+    write_text("lines ");
+    write_number(FIRST_LINE_NUMBER);
+    write_text(" to ");
+    write_number(FIRST_LINE_NUMBER + record.line_count - 1);
+    write_text(")");
+}
+
+void write_compare_list(const check_record &record)
+{
+    if (record.nothing_in_doubt) {
+        // Nothing is in doubt, so nothing would be named.
+        write_text("; every line checks, so a line holds errors that its checksum does not show, or the check is not "
+                   "this listing's");
+        return;
+    }
+    write_text("; to check by hand: ");
+    std::size_t written = 0;
+    for (std::size_t index = 0; index < record.to_compare.size(); ++index) {
+        if (written > COMPARE_LIST_MAX) {
+            write_text(", and ");
+            write_number(record.to_compare.size() - index);
+            write_text(" more");
+            break;
+        }
+        char number[16];
+        auto end = std::to_chars(number, number + sizeof number, record.to_compare[index]).ptr;
+        if (index > 0)
+            write_text(", ");
+        write_output(number, static_cast<std::size_t>(end - number));
+        written += static_cast<std::size_t>(end - number) + 2;
+    }
+}
+
+// A line settled by more than one change, said by its groups.
+void write_several_errors(const char *letters)
+{
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(letters, group_text);
+    group_text[GROUP_TEXT_LENGTH - 1] = '\0';
+    write_text("several errors, now ");
+    write_text(group_text);
+}
+
+void report_settled(const settled_line &settled)
+{
+    if (settled.how == settle_kind::as_typed)
+        return;
+    write_finding_start(settled.number);
+    if (settled.how == settle_kind::corrects_good)
+        write_text("the check corrects a line that checked: ");
+    else
+        write_text(settled.was == line_certainty::fixed ? "the check corrects the fix: " : "settled by the check: ");
+    if (settled.how == settle_kind::repair)
+        write_repair(settled.found);
+    else
+        write_several_errors(settled.letters);
+    write_typed_line_end(settled.typed_number);
+}
+
+void report_unexplained(const check_record &record)
+{
+    std::size_t named = record.to_compare.size();
+    write_text(" not compared: nothing explains ");
+    write_text(named == 1 ? "line " : "lines ");
+    for (std::size_t index = 0; index < named; ++index) {
+        if (index > 0)
+            write_text(", ");
+        write_number(record.to_compare[index]);
+    }
+    write_text(named == 1 ? "; type it again and run velkfix again, and the check chooses among the other lines\n"
+                          : "; type them again and run velkfix again, and the check chooses among the other lines\n");
+}
+
+// What the check found, once FIXED is in place: lines past the end or
+// missing, every line it settled, and one line with the result.
+void report_check(const check_record &record)
+{
+    if (record.past_end_count > 0) {
+        write_number(record.past_end_first);
+        if (record.past_end_count > 1) {
+            write_text("-");
+            write_number(record.past_end_first + (record.past_end_count - 1));
+        }
+        write_text(": past the listing's last line, ");
+        write_number(FIRST_LINE_NUMBER + record.line_count - 1);
+        write_text(", that the page headers give; not compared\n");
+    }
+    if (record.missing_count > 0) {
+        write_number(record.missing_first);
+        if (record.missing_count > 1) {
+            write_text("-");
+            write_number(record.missing_first + (record.missing_count - 1));
+        }
+        write_text(": missing\n");
+    }
+    if (record.status == check_status::not_known)
+        return;
+    for (const settled_line &settled : record.settled)
+        report_settled(settled);
+    write_text("check ");
+    write_check(record.check);
+    switch (record.status) {
+    case check_status::not_known:
+        return;
+    case check_status::lines_missing:
+        write_text(" not compared: lines are missing");
+        write_range(record);
+        write_text("\n");
+        return;
+    case check_status::unexplained:
+        report_unexplained(record);
+        return;
+    case check_status::verified:
+        write_text(record.settled.empty() ? " matches: the listing is verified"
+                                          : " matches the listing as the check settled it: verified");
+        write_range(record);
+        write_text("\n");
+        return;
+    case check_status::no_match:
+        write_text(" does not match, and no choice among the possible repairs gives it");
+        break;
+    case check_status::several_match:
+        write_text(" does not match, and more than one choice among the possible repairs gives it");
+        break;
+    case check_status::too_many:
+        write_text(" does not match, and the choices among the possible repairs are too many to try");
+        break;
+    }
+    write_compare_list(record);
+    write_text("\n");
 }
 
 // What the check settled, into the counts: missing lines at the end, and
 // lines that were ambiguous or without repair and now are fixed. Once the
 // check matches nothing is left to check by hand; while it does not, the
-// fixes it doubts, written as typed, are named for checking as well.
-void take_settled(const check_result &settled, tally &counts)
+// fixes it doubts, written as typed, are named for checking as well. Lines
+// past the listing's end are always named.
+void take_settled(const check_record &record, tally &counts)
 {
-    if (settled.missing_count > 0) {
-        counts.missing += settled.missing_count;
-        note_to_check(counts, settled.missing_first, settled.missing_count);
+    if (record.missing_count > 0) {
+        counts.missing += record.missing_count;
+        note_to_check(counts, record.missing_first, record.missing_count);
     }
-    counts.fixed += settled.ambiguous_settled + settled.unrepaired_settled + settled.good_corrected;
-    counts.good -= settled.good_corrected;
-    counts.ambiguous -= settled.ambiguous_settled;
-    counts.unrepaired -= settled.unrepaired_settled;
-    if (settled.verified) {
+    for (const settled_line &settled : record.settled) {
+        if (settled.how == settle_kind::as_typed)
+            continue;
+        ++counts.fixed;
+        if (settled.was == line_certainty::known)
+            --counts.good;
+        else if (settled.was == line_certainty::ambiguous)
+            --counts.ambiguous;
+        else if (settled.was == line_certainty::unrepaired)
+            --counts.unrepaired;
+        else
+            --counts.fixed;
+    }
+    if (record.status == check_status::verified) {
         counts.to_check_length = 0;
-        return;
-    }
-    if (settled.unknown_count > 0) {
+    } else if (record.status == check_status::unexplained) {
         // Only those lines are for a person; the rest the check settles
         // once they are typed right.
         counts.to_check_length = 0;
-        for (std::size_t index = 0; index < settled.unknown_count; ++index)
-            note_to_check(counts, settled.unknown[index], 1);
-        return;
+        for (std::uint32_t number : record.to_compare)
+            note_to_check(counts, number, 1);
+    } else {
+        for (const settled_line &settled : record.settled)
+            if (settled.how == settle_kind::as_typed)
+                note_to_check(counts, settled.number, 1);
     }
-    for (std::size_t index = 0; index < settled.settled_count; ++index)
-        if (settled.settled[index].as_typed != nullptr)
-            note_to_check(counts, settled.settled[index].number, 1);
+    if (record.past_end_count > 0)
+        note_to_check(counts, record.past_end_first, record.past_end_count);
 }
 
 } // namespace
@@ -598,30 +825,36 @@ int run_velkfix(int argc, char **argv)
                                            command, &status))
         return status;
 
-    // The window of held lines and the check's open lines are too big for
-    // the stack.
     auto check = std::make_unique<listing_check>();
-    if (check_option.given && !take_given_check(check_option.value, *check))
-        return fail_usage(TOOL, USAGE, "bad check, not 16 code letters", check_option.value);
+    if (check_option.given) {
+        std::uint64_t value = 0;
+        if (!read_check_text(check_option.value, std::strlen(check_option.value), &value))
+            return fail_usage(TOOL, USAGE, "bad check, not 16 code letters", check_option.value);
+        take_given_check(*check, value);
+    }
 
     input_file input;
     fixed_file fixed;
     if (int status = open_files(command, fixed_option, input, fixed); status != 0)
         return status;
+    // The window of held lines is too big for the stack.
     auto state = std::make_unique<listing_state>();
     auto counts = std::make_unique<tally>();
     bool written = repair_listing(*state, *counts, fixed, *check);
     bool complete = written && input_error() == 0;
     bool failed = end_files(TOOL, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete);
-    auto settled = std::make_unique<check_result>();
+    check_record record;
     if (complete && !failed) {
-        settle_by_check(*check, *settled);
-        take_settled(*settled, *counts);
-        if (settled->settled_count > 0 && fixed.wanted && !rewrite_fixed(fixed, *settled))
+        record = settle_listing(*check);
+        if (!record.settled.empty() && fixed.wanted && !rewrite_fixed(fixed, record))
             failed = true;
     }
-    if (complete && !failed)
+    if (complete && !failed) {
+        report_check(record);
+        take_settled(record, *counts);
         report_summary(*state, *counts);
-    bool left = counts->missing + counts->ambiguous + counts->unrepaired > 0 || (check->known && !settled->verified);
+    }
+    bool left = counts->missing + counts->ambiguous + counts->unrepaired > 0 ||
+                (check->known && record.status != check_status::verified) || record.past_end_count > 0;
     return finish_run(TOOL, left ? EXIT_LEFT_TO_CHECK : 0, failed);
 }

@@ -1,4 +1,4 @@
-#include "search.h"
+#include "line_repair.h"
 
 #include "format.h"
 

@@ -1,0 +1,544 @@
+#include "verify.h"
+
+#include "budget.h"
+#include "candidates.h"
+#include "checker.h"
+#include "combinations.h"
+#include "format.h"
+#include "wrong_line.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+void letters_to_bytes(const char *letters, unsigned char *bytes)
+{
+    for (std::size_t index = 0; index < LINE_BYTES; ++index)
+        bytes[index] =
+            static_cast<unsigned char>(letter_value(letters[2 * index]) << 4 | letter_value(letters[2 * index + 1]));
+}
+
+void bytes_to_letters(const unsigned char *bytes, char *letters)
+{
+    for (std::size_t index = 0; index < LINE_BYTES; ++index) {
+        letters[2 * index] = code_alphabet[bytes[index] >> 4];
+        letters[2 * index + 1] = code_alphabet[bytes[index] & 15];
+    }
+}
+
+// The register after one more line of the listing.
+void add_line(listing_check &check, const unsigned char *bytes)
+{
+    check.crc_register = crc64_update(check.crc_register, bytes, LINE_BYTES);
+    ++check.line_count;
+}
+
+// Where the line at line_index stands: a new entry of the places only
+// where they do not follow from the last one.
+void keep_place(listing_check &check, std::uint64_t line_index, std::uint64_t fixed_index, std::uint64_t typed_number)
+{
+    if (!check.kept_places.empty()) {
+        line_places &last = check.kept_places.back();
+        if (last.line_index == line_index) {
+            last.fixed_index = fixed_index;
+            last.typed_number = typed_number;
+            return;
+        }
+        std::uint64_t after = line_index - last.line_index;
+        if (last.fixed_index + after == fixed_index && last.typed_number + after == typed_number)
+            return;
+    }
+    check.kept_places.push_back({line_index, fixed_index, typed_number});
+}
+
+void keep_line(listing_check &check, const unsigned char *bytes, std::uint64_t fixed_index, std::uint64_t typed_number)
+{
+    // Without a check known from the start there is nothing to search for.
+    if (!check.known)
+        check.kept_all = false;
+    if (!check.kept_all)
+        return;
+    if (check.kept.size() == KEPT_LINES_MAX || check.kept_places.size() == KEPT_LINES_MAX) {
+        check.kept_all = false;
+        check.kept_cut = true;
+        check.kept = {};
+        check.kept_places = {};
+        return;
+    }
+    keep_place(check, check.kept.size(), fixed_index, typed_number);
+    std::memcpy(check.kept.emplace_back().data(), bytes, LINE_BYTES);
+}
+
+line_places place_of(const listing_check &check, std::uint64_t line_index)
+{
+    auto entry =
+        std::upper_bound(check.kept_places.begin(), check.kept_places.end(), line_index,
+                         [](std::uint64_t index, const line_places &places) { return index < places.line_index; });
+    const line_places &from = *(entry - 1);
+    std::uint64_t after = line_index - from.line_index;
+    return {line_index, from.fixed_index + after, from.typed_number + after};
+}
+
+std::uint64_t listing_lines(const listing_check &check)
+{
+    return check.length_known ? (check.byte_count + LINE_BYTES - 1) / LINE_BYTES : check.line_count;
+}
+
+void note_past_end(listing_check &check, std::uint32_t number)
+{
+    if (check.past_end_count == 0 || number < check.past_end_first)
+        check.past_end_first = number;
+    check.past_end_last = std::max(check.past_end_last, number);
+    ++check.past_end_count;
+}
+
+// Everything the search works with besides the lines' state: the lines'
+// text, its working room and its budget.
+struct search {
+    const listing_check *check = nullptr;
+    std::vector<typed_text> typed;
+    std::unique_ptr<candidate_scratch> scratch = std::make_unique<candidate_scratch>();
+    search_budget budget;
+    // Some line did not get all its choices for want of budget.
+    bool candidates_cut = false;
+};
+
+// The choices of every open line in the first round: a fix as applied, the
+// single-error repairs of an ambiguous line, and two errors for a line
+// without repair.
+std::vector<line_choices> first_round(search &work)
+{
+    const listing_check &check = *work.check;
+    std::uint64_t lines = listing_lines(check);
+    std::vector<line_choices> round(check.open.size());
+    search_budget part = budget_part(work.budget, 4);
+    std::uint64_t given = part.left;
+    for (std::size_t index = 0; index < check.open.size(); ++index) {
+        const open_line &open = check.open[index];
+        line_choices &line = round[index];
+        line.open_index = index;
+        line.lines_behind = lines - 1 - open.line_index;
+        const typed_text &typed = work.typed[index];
+        if (open.certainty == line_certainty::fixed) {
+            char letters[LETTER_COUNT];
+            bytes_to_letters(open.fix, letters);
+            add_choice(line, letters, false, 0);
+        } else if (open.certainty == line_certainty::ambiguous) {
+            // Its possible repairs first; OCR's confusions often explain
+            // such a line as well, by more errors, tried once the lines
+            // without repair have had theirs.
+            add_single_repairs(line, typed, *work.scratch, part);
+            add_confusion_repairs(line, typed, line, RANK_EDITED, *work.scratch, part);
+        } else {
+            add_two_error_repairs(line, typed, line, *work.scratch, part);
+            add_confusion_repairs(line, typed, line, 0, *work.scratch, part);
+        }
+    }
+    work.candidates_cut = part.spent;
+    give_back(work.budget, given, part);
+    return round;
+}
+
+// A line typed again, or widened: the round with one line's choices
+// replaced by those that more errors explain, tried in turn for each fix
+// and each ambiguous line, the others as in the first round.
+match_count widen_lines(search &work, std::vector<line_choices> &round, std::uint64_t target,
+                        std::vector<std::size_t> &choice, std::vector<line_choices> &matched)
+{
+    const listing_check &check = *work.check;
+    match_count found = match_count::none;
+    std::size_t matches = 0;
+    for (std::size_t index = 0; index < check.open.size() && matches < 2 && !work.budget.spent; ++index) {
+        if (check.open[index].certainty == line_certainty::unrepaired)
+            continue;
+        line_choices wider;
+        wider.open_index = index;
+        wider.lines_behind = round[index].lines_behind;
+        add_two_error_repairs(wider, work.typed[index], round[index], *work.scratch, work.budget);
+        add_confusion_repairs(wider, work.typed[index], round[index], 0, *work.scratch, work.budget);
+        std::swap(round[index], wider);
+        std::vector<std::size_t> trial_choice;
+        std::vector<line_choices> trial_lines;
+        match_count trial = count_likeliest_matches(round, target, trial_choice, trial_lines, work.budget);
+        std::swap(round[index], wider);
+        if (trial == match_count::one) {
+            ++matches;
+            choice = std::move(trial_choice);
+            matched = std::move(trial_lines);
+        } else if (trial != match_count::none) {
+            matches = 2;
+            found = trial;
+        }
+    }
+    if (matches == 1)
+        return match_count::one;
+    if (matches > 1 && found == match_count::none)
+        return match_count::several;
+    return work.budget.spent && found == match_count::none ? match_count::too_many : found;
+}
+
+// The index of letters among a line's choices, added when missing.
+std::size_t choice_of(line_choices &line, const char *letters)
+{
+    for (std::size_t option = 0; option < line.options.size(); ++option)
+        if (std::memcmp(line.options[option].letters.data(), letters, LETTER_COUNT) == 0)
+            return option;
+    add_choice(line, letters, true, RANK_MAX);
+    return line.options.size() - 1;
+}
+
+// Too many lines in doubt to try every way, or a line without any choice:
+// each line's likeliest choice, with a few of them changed, or with one line
+// wrong (one that checks, or an open one). The likeliest is the one a
+// typist's slips explain best, then the one nearest to what an OCR engine
+// read; for scanned pages, known by their headers, only that. A line that
+// nothing explains stands in as typed, and then only it may be the wrong
+// one.
+match_count settle_by_few_changes(search &work, std::vector<line_choices> &round, std::uint64_t target,
+                                  std::vector<std::size_t> &choice, std::vector<line_choices> &matched,
+                                  wrong_line &wrong)
+{
+    const listing_check &check = *work.check;
+    std::size_t without_choices = 0;
+    std::size_t unexplained = 0;
+    for (std::size_t index = 0; index < round.size(); ++index)
+        if (round[index].options.empty()) {
+            ++without_choices;
+            unexplained = index;
+        }
+    char stand_in_letters[LETTER_COUNT];
+    std::uint32_t stand_in_checksum = 0;
+    bool stand_in = without_choices == 1 && check.kept_all &&
+                    typed_letters(work.typed[unexplained], stand_in_letters, &stand_in_checksum, *work.scratch);
+    if (without_choices != 0 && !stand_in)
+        return match_count::none;
+    if (stand_in)
+        add_choice(round[unexplained], stand_in_letters, true, RANK_MAX);
+    std::uint64_t deep_line = stand_in ? check.open[unexplained].line_index : check.kept.size();
+    match_count found = match_count::none;
+    bool cut = false;
+    for (bool by_cost : {false, true}) {
+        if (!by_cost && check.headers_read > 0)
+            continue;
+        search_budget part = by_cost ? work.budget : budget_part(work.budget, 2);
+        std::uint64_t given = part.left;
+        if (by_cost)
+            order_by_cost(round, work.typed, *work.scratch, part);
+        std::vector<std::size_t> few_choice;
+        match_count few = stand_in ? match_count::none : count_few_changes(round, target, few_choice, part);
+        cut = cut || few == match_count::too_many;
+        if (few == match_count::one) {
+            choice = std::move(few_choice);
+            matched = round;
+        }
+        if (few == match_count::one || few == match_count::several) {
+            found = few;
+            give_back(work.budget, given, part);
+            break;
+        }
+        if (!check.kept_all) {
+            give_back(work.budget, given, part);
+            continue;
+        }
+        std::uint64_t residual = target;
+        for (const line_choices &line : round)
+            residual ^= line.options[0].effect;
+        wrong = find_wrong_line(check, round, work.typed, residual, deep_line, *work.scratch, part);
+        give_back(work.budget, given, part);
+        if (stand_in && wrong.found == 1 && wrong.line_index != deep_line)
+            wrong.found = 0;
+        if (wrong.found > 1) {
+            found = match_count::several;
+            break;
+        }
+        if (wrong.found == 1) {
+            found = match_count::one;
+            choice.assign(round.size(), 0);
+            matched = round;
+            auto open =
+                std::lower_bound(check.open.begin(), check.open.end(), wrong.line_index,
+                                 [](const open_line &line, std::uint64_t index) { return line.line_index < index; });
+            if (open != check.open.end() && open->line_index == wrong.line_index) {
+                // An open line: its choice is the letters found.
+                auto index = static_cast<std::size_t>(open - check.open.begin());
+                choice[index] = choice_of(matched[index], wrong.letters);
+                wrong.found = 0;
+            }
+            break;
+        }
+    }
+    if (stand_in)
+        round[unexplained].options.clear();
+    return found == match_count::none && cut ? match_count::too_many : found;
+}
+
+// True when the lines that have choices would all be tried together once
+// the lines without any, at most UNEXPLAINED_MAX, are typed right.
+constexpr std::size_t UNEXPLAINED_MAX = 64;
+
+bool others_can_be_tried(const std::vector<line_choices> &lines)
+{
+    double total = 1;
+    std::size_t unknown = 0;
+    for (const line_choices &line : lines) {
+        total *= static_cast<double>(std::max<std::size_t>(line.options.size(), 1));
+        unknown += line.options.empty() ? 1 : 0;
+    }
+    return unknown <= UNEXPLAINED_MAX &&
+           total <= static_cast<double>(TABLE_COMBINATIONS_MAX) * static_cast<double>(TRIED_COMBINATIONS_MAX);
+}
+
+// A check that does not match puts every fix in doubt: it is written as
+// typed.
+void doubt_fixes(const listing_check &check, check_record &record)
+{
+    for (const open_line &open : check.open) {
+        if (open.certainty != line_certainty::fixed)
+            continue;
+        settled_line &doubted = record.settled.emplace_back();
+        doubted.fixed_index = open.fixed_index;
+        doubted.number = open.number;
+        doubted.typed_number = open.typed_number;
+        doubted.was = open.certainty;
+        doubted.how = settle_kind::as_typed;
+        doubted.typed = open_text(check, open);
+        doubted.typed_length = open.text_length;
+    }
+}
+
+// Records a matching choice: every line whose letters it sets or changes,
+// with the repair that explains it when one error does.
+void apply_choice(search &work, const std::vector<line_choices> &lines, const std::vector<std::size_t> &choice,
+                  check_record &record)
+{
+    const listing_check &check = *work.check;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const open_line &open = check.open[lines[index].open_index];
+        const struct choice &taken = lines[index].options[choice[index]];
+        if (open.certainty == line_certainty::fixed) {
+            unsigned char bytes[LINE_BYTES];
+            letters_to_bytes(taken.letters.data(), bytes);
+            if (std::memcmp(bytes, open.fix, LINE_BYTES) == 0)
+                continue;
+        }
+        settled_line &settled = record.settled.emplace_back();
+        settled.fixed_index = open.fixed_index;
+        settled.number = open.number;
+        settled.typed_number = open.typed_number;
+        settled.was = open.certainty;
+        settled.how = settle_kind::several_errors;
+        std::memcpy(settled.letters, taken.letters.data(), LETTER_COUNT);
+        const typed_text &typed = work.typed[lines[index].open_index];
+        if (taken.several_errors || !read_typed_line(typed.text, typed.length, work.scratch->typed))
+            continue;
+        find_repairs(work.scratch->typed, open.number, work.scratch->repairs);
+        for (std::size_t item = 0; item < work.scratch->repairs.count; ++item)
+            if (std::memcmp(work.scratch->repairs.items[item].letters, taken.letters.data(), LETTER_COUNT) == 0) {
+                settled.how = settle_kind::repair;
+                settled.found = work.scratch->repairs.items[item];
+                break;
+            }
+    }
+}
+
+void correct_good_line(const listing_check &check, const wrong_line &wrong, check_record &record)
+{
+    line_places line = place_of(check, wrong.line_index);
+    settled_line &corrected = record.settled.emplace_back();
+    corrected.fixed_index = line.fixed_index;
+    corrected.number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + wrong.line_index);
+    corrected.typed_number = line.typed_number;
+    corrected.was = line_certainty::known;
+    corrected.how = settle_kind::corrects_good;
+    std::memcpy(corrected.letters, wrong.letters, LETTER_COUNT);
+}
+
+} // namespace
+
+void take_given_check(listing_check &check, std::uint64_t value)
+{
+    check.known = true;
+    check.given = true;
+    check.check = value;
+}
+
+header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header)
+{
+    if (read_page_header(line, length, header) != header_reading::header)
+        return header_finding::misread;
+    ++check.headers_read;
+    if (!check.known) {
+        check.known = true;
+        check.check = header.check;
+    } else if (header.check != check.check) {
+        return header_finding::other_listing;
+    }
+    if (!check.length_known) {
+        check.length_known = true;
+        check.byte_count = header.byte_count;
+    }
+    return header_finding::taken;
+}
+
+void take_missing_lines(listing_check &check, std::uint32_t count)
+{
+    // The zero bytes of missing lines go in when the next line comes.
+    check.fixed_lines += count;
+}
+
+void take_check_line(listing_check &check, const check_line &line)
+{
+    std::uint64_t fixed_index = check.fixed_lines++;
+    if (line.number < FIRST_LINE_NUMBER)
+        return;
+    std::uint64_t line_index = line.number - FIRST_LINE_NUMBER;
+    if (check.length_known && line_index >= listing_lines(check)) {
+        note_past_end(check, line.number);
+        return;
+    }
+    bool known = line.certainty == line_certainty::known;
+    unsigned char bytes[LINE_BYTES] = {};
+    if (known)
+        letters_to_bytes(line.letters, bytes);
+
+    bool replacing = false;
+    if (line_index < check.line_count) {
+        // A line typed again after an open one of its number replaces it.
+        open_line *last = check.open.empty() ? nullptr : &check.open.back();
+        if (last == nullptr || last->line_index != line_index || line_index + 1 != check.line_count)
+            return;
+        check.typed_text.resize(last->text_start);
+        check.open.pop_back();
+        replacing = true;
+        if (check.kept_all) {
+            std::memcpy(check.kept.back().data(), bytes, LINE_BYTES);
+            keep_place(check, line_index, fixed_index, line.typed_number);
+        }
+        if (known) {
+            // The open line went in as zero bytes, and it is the last one.
+            check.crc_register ^= crc64_update(0, bytes, LINE_BYTES);
+            return;
+        }
+    }
+    while (check.line_count < line_index) {
+        const unsigned char zeros[LINE_BYTES] = {};
+        add_line(check, zeros);
+        keep_line(check, zeros, 0, 0);
+        check.lines_missing = true;
+    }
+    if (!known) {
+        open_line &open = check.open.emplace_back();
+        open.number = line.number;
+        open.line_index = line_index;
+        open.typed_number = line.typed_number;
+        open.fixed_index = fixed_index;
+        open.certainty = line.certainty;
+        if (line.certainty == line_certainty::fixed)
+            letters_to_bytes(line.letters, open.fix);
+        open.text_start = check.typed_text.size();
+        open.text_length = std::min(line.typed_length, LINE_BUFFER_SIZE - 1);
+        // read_typed_line looks at the byte after a line, as the line reader
+        // leaves a NUL there.
+        check.typed_text.insert(check.typed_text.end(), line.typed, line.typed + open.text_length);
+        check.typed_text.push_back('\0');
+    }
+    if (!replacing) {
+        add_line(check, bytes);
+        keep_line(check, bytes, fixed_index, line.typed_number);
+    }
+}
+
+check_record settle_listing(const listing_check &check, std::uint64_t steps)
+{
+    check_record record;
+    record.check = check.check;
+    record.length_known = check.length_known;
+    record.byte_count = check.byte_count;
+    record.past_end_first = check.past_end_first;
+    record.past_end_count = check.past_end_last - check.past_end_first + (check.past_end_count > 0 ? 1 : 0);
+    if (!check.known)
+        return record;
+    std::uint64_t lines = listing_lines(check);
+    record.line_count = lines;
+    if (check.line_count < lines) {
+        record.missing_first = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + check.line_count);
+        record.missing_count = static_cast<std::uint32_t>(lines - check.line_count);
+    }
+    if (check.lines_missing || record.missing_count > 0) {
+        record.status = check_status::lines_missing;
+        return record;
+    }
+
+    search work;
+    work.check = &check;
+    work.budget.left = steps;
+    for (const open_line &open : check.open)
+        work.typed.push_back({open_text(check, open), open.text_length, open.number});
+    std::uint64_t target = check.crc_register ^ ~check.check;
+
+    std::vector<line_choices> round = first_round(work);
+    std::vector<std::size_t> choice;
+    std::vector<line_choices> matched;
+    search_budget part = budget_part(work.budget, 3);
+    std::uint64_t given = part.left;
+    match_count found = count_likeliest_matches(round, target, choice, matched, part);
+    give_back(work.budget, given, part);
+    // A line without any choice leaves nothing to widen.
+    bool every_line_has_choices =
+        std::all_of(round.begin(), round.end(), [](const line_choices &line) { return !line.options.empty(); });
+    if (found == match_count::none && every_line_has_choices && !work.candidates_cut) {
+        part = budget_part(work.budget, 3);
+        given = part.left;
+        std::swap(part, work.budget);
+        found = widen_lines(work, round, target, choice, matched);
+        std::swap(part, work.budget);
+        give_back(work.budget, given, part);
+    }
+    wrong_line wrong;
+    if (found == match_count::none || found == match_count::too_many) {
+        match_count few = settle_by_few_changes(work, round, target, choice, matched, wrong);
+        if (few != match_count::none || found == match_count::none)
+            found = few;
+    }
+    if (found == match_count::one) {
+        apply_choice(work, matched, choice, record);
+        if (wrong.found == 1)
+            correct_good_line(check, wrong, record);
+        std::stable_sort(
+            record.settled.begin(), record.settled.end(),
+            [](const settled_line &one, const settled_line &other) { return one.fixed_index < other.fixed_index; });
+    }
+    record.search_cut = work.budget.spent || (check.kept_cut && found != match_count::one);
+    if (found == match_count::none && record.search_cut)
+        found = match_count::too_many;
+    if (found == match_count::none && !every_line_has_choices && !work.candidates_cut && others_can_be_tried(round)) {
+        record.status = check_status::unexplained;
+        for (const line_choices &line : round)
+            if (line.options.empty())
+                record.to_compare.push_back(check.open[line.open_index].number);
+        doubt_fixes(check, record);
+        return record;
+    }
+    switch (found) {
+    case match_count::one:
+        record.status = check_status::verified;
+        return record;
+    case match_count::none:
+        record.status = check_status::no_match;
+        break;
+    case match_count::several:
+        record.status = check_status::several_match;
+        break;
+    case match_count::too_many:
+        record.status = check_status::too_many;
+        break;
+    }
+    record.nothing_in_doubt = check.open.empty();
+    for (const open_line &open : check.open)
+        record.to_compare.push_back(open.number);
+    doubt_fixes(check, record);
+    return record;
+}

@@ -1,0 +1,185 @@
+// The check of a whole listing: the CRC-64 of its lines' bytes in listing
+// order, from --check or the page headers. Once every line is in, the check
+// is compared with the listing as repaired; when it differs, the lines in
+// doubt are searched for the one choice among their repairs that gives it.
+// Nothing here writes: settle_listing returns a record for the caller to
+// report.
+#pragma once
+
+#include "crc64.h"
+#include "line_repair.h"
+#include "page_header.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The bytes of one listing line.
+inline constexpr std::size_t LINE_BYTES = LETTER_COUNT / 2;
+
+// How sure the letters of a line handed to the check are.
+enum class line_certainty : std::uint8_t {
+    known,      // a good line, or one whose line number alone was fixed
+    fixed,      // one repair applied, which the check may find wrong
+    ambiguous,  // several possible repairs
+    unrepaired, // no repair found
+};
+
+// A line as written to FIXED, in listing order.
+struct check_line {
+    std::uint32_t number = 0;
+    std::uint64_t typed_number = 0;
+    line_certainty certainty = line_certainty::known;
+    // The 24 letters of a known or fixed line.
+    const char *letters = nullptr;
+    // The judged part of the line as typed.
+    const char *typed = nullptr;
+    std::size_t typed_length = 0;
+};
+
+// A line whose letters are not certain; its repairs are searched again from
+// what was typed when the check needs them.
+struct open_line {
+    std::uint32_t number = 0;
+    std::uint64_t line_index = 0; // place in the listing, from FIRST_LINE_NUMBER
+    std::uint64_t fixed_index = 0;
+    std::uint64_t typed_number = 0;
+    line_certainty certainty = line_certainty::unrepaired;
+    unsigned char fix[LINE_BYTES] = {}; // the fix applied, for a fixed line
+    // What was typed, in the check's store of typed text.
+    std::size_t text_start = 0;
+    std::size_t text_length = 0;
+};
+
+// Where the kept lines stand in FIXED and in the typed file: from line_index
+// on, both grow with the listing's line until the next entry.
+struct line_places {
+    std::uint64_t line_index = 0;
+    std::uint64_t fixed_index = 0;
+    std::uint64_t typed_number = 0;
+};
+
+// The bytes of every line are kept, for the search for a line wrong in a way
+// its checksum does not show, up to this many lines; past them that search
+// is given up, and the record says so.
+inline constexpr std::size_t KEPT_LINES_MAX = std::size_t{1} << 20;
+
+struct listing_check {
+    bool known = false; // from --check or a page header
+    bool given = false; // from --check
+    std::uint64_t check = 0;
+    bool length_known = false; // from a page header
+    std::uint64_t byte_count = 0;
+    std::uint64_t headers_read = 0;
+    // The CRC-64 register over the lines so far, zero bytes for open lines
+    // and missing ones.
+    std::uint64_t crc_register = CRC64_START;
+    std::uint64_t line_count = 0; // lines from FIRST_LINE_NUMBER taken so far
+    bool lines_missing = false;
+    std::uint64_t fixed_lines = 0; // lines written to FIXED so far
+    // Lines past the end that the page headers give, left out of the check.
+    std::uint32_t past_end_first = 0;
+    std::uint32_t past_end_last = 0;
+    std::uint32_t past_end_count = 0;
+    std::vector<open_line> open;
+    std::vector<char> typed_text;
+    std::vector<std::array<unsigned char, LINE_BYTES>> kept; // zeros for open lines
+    std::vector<line_places> kept_places;
+    bool kept_all = true;
+    // More lines than KEPT_LINES_MAX came.
+    bool kept_cut = false;
+};
+
+// The check of --check.
+void take_given_check(listing_check &check, std::uint64_t value);
+
+enum class header_finding {
+    taken,         // a page header of this listing
+    misread,       // a header line that does not read, or whose fields disagree
+    other_listing, // the header of another listing's page: header holds it
+};
+
+// Reads a line that velkfix took for a page header. The first header read
+// gives the check and the listing's length when no check was given.
+header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header);
+
+// Takes the next line written to FIXED. A line whose number is not ahead of
+// the last one replaces it when that one was left open (a line typed
+// again), else is no line of the listing; a number past the next one leaves
+// lines missing.
+void take_check_line(listing_check &check, const check_line &line);
+
+// Takes the placeholders of missing lines written to FIXED.
+void take_missing_lines(listing_check &check, std::uint32_t count);
+
+// The text typed for an open line.
+inline const char *open_text(const listing_check &check, const open_line &open)
+{
+    return check.typed_text.data() + open.text_start;
+}
+
+enum class check_status : std::uint8_t {
+    not_known,     // no check: nothing compared
+    verified,      // the check matches, perhaps once the search settled lines
+    lines_missing, // not compared
+    unexplained,   // not compared: lines nothing explains keep it from choosing
+    no_match,
+    several_match,
+    too_many, // more choices than the search's budget lets it try
+};
+
+// How a line was settled.
+enum class settle_kind : std::uint8_t {
+    repair,         // one of its possible repairs, in found
+    several_errors, // letters that more than one error explains
+    corrects_good,  // a line that checked, which holds errors its checksum does not show
+    as_typed,       // a fix the check puts in doubt, written back as typed
+};
+
+struct settled_line {
+    std::uint64_t fixed_index = 0;
+    std::uint32_t number = 0;
+    std::uint64_t typed_number = 0;
+    line_certainty was = line_certainty::known;
+    settle_kind how = settle_kind::repair;
+    char letters[LETTER_COUNT] = {};
+    repair found;
+    // For as_typed: what was typed, in the check's store.
+    const char *typed = nullptr;
+    std::size_t typed_length = 0;
+};
+
+struct check_record {
+    check_status status = check_status::not_known;
+    std::uint64_t check = 0;
+    bool length_known = false;
+    std::uint64_t byte_count = 0;
+    // The lines the check covers, from FIRST_LINE_NUMBER.
+    std::uint64_t line_count = 0;
+    // Lines missing at the end, against the length of a page header.
+    std::uint32_t missing_first = 0;
+    std::uint32_t missing_count = 0;
+    // The range of the lines past that end.
+    std::uint32_t past_end_first = 0;
+    std::uint32_t past_end_count = 0;
+    // Every line the check settled, in FIXED's order.
+    std::vector<settled_line> settled;
+    // The lines for a person to compare with the paper: when the check does
+    // not match the lines in doubt, when lines nothing explains keep it from
+    // choosing those lines alone.
+    std::vector<std::uint32_t> to_compare;
+    // Every line checked, so nothing was in doubt.
+    bool nothing_in_doubt = false;
+    // The search stopped at its budget somewhere.
+    bool search_cut = false;
+};
+
+// The most steps the search takes, over all its parts.
+inline constexpr std::uint64_t SEARCH_STEPS_MAX = std::uint64_t{1} << 27;
+
+// After the last line: compares the check, when one is known, with the
+// listing as repaired, and when it differs searches, within steps, for the
+// one choice among the lines' repairs that gives it. verified only when the
+// check matches the lines as the record settles them.
+check_record settle_listing(const listing_check &check, std::uint64_t steps = SEARCH_STEPS_MAX);
