@@ -1,14 +1,14 @@
 // velkcheck: the listing line check, the line checksum, and the filter.
 #pragma once
 
+#include "listing_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 
-// The number of the first line of every listing.
-inline constexpr std::uint32_t FIRST_LINE_NUMBER = 1000;
-
 inline constexpr std::size_t GROUP_COUNT = 6;
 inline constexpr std::size_t GROUP_LENGTH = 4;
+static_assert(GROUP_COUNT * GROUP_LENGTH == 2 * LINE_BYTES, "two code letters to a byte");
 // Six groups, each followed by one space.
 inline constexpr std::size_t GROUP_TEXT_LENGTH = GROUP_COUNT * (GROUP_LENGTH + 1);
 

@@ -9,17 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Each listing line carries twelve bytes: two code letters to a byte.
-inline constexpr std::size_t LINE_BYTES = GROUP_COUNT * GROUP_LENGTH / 2;
-
-// Line numbers are 32-bit signed: the last line a listing can carry.
-inline constexpr std::uint32_t LAST_LINE_NUMBER = 2147483647;
-
-// The most bytes one listing holds, on lines FIRST_LINE_NUMBER to
-// LAST_LINE_NUMBER: 25769791776.
-inline constexpr std::uint64_t LISTING_BYTES_MAX =
-    (std::uint64_t{LAST_LINE_NUMBER} - FIRST_LINE_NUMBER + 1) * LINE_BYTES;
-
 // The two code letters of every byte, high nibble first; built from
 // code_alphabet so that the two can never disagree.
 inline constexpr std::array<std::array<char, 2>, 256> LETTER_PAIRS = [] {

@@ -123,8 +123,6 @@ const char *load_library()
     return complete ? nullptr : dlerror();
 }
 
-// 60 lines a page (720 bytes) at a pitch that OCR reads line by line.
-constexpr std::uint32_t LINES_PER_PAGE = 60;
 constexpr double LINE_PITCH = 12.0;
 constexpr double LEFT_MARGIN = 36.0;
 constexpr double A4_WIDTH = 595.276;
@@ -256,9 +254,7 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
                 std::size_t byte_count, std::uint64_t check, const char *title, double page_width, double page_height)
 {
     std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
-    auto page_count = static_cast<std::uint32_t>((line_count + LINES_PER_PAGE - 1) / LINES_PER_PAGE);
-    if (page_count == 0)
-        page_count = 1;
+    std::uint32_t page_count = listing_page_count(byte_count);
     cairo_t *cairo = library.cairo_create(surface);
     library.cairo_set_font_face(cairo, face);
     library.cairo_set_font_size(cairo, size);
@@ -271,12 +267,8 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     double top = (page_height - (LINES_PER_PAGE + 2) * LINE_PITCH) / 2 + font.ascent;
 
     char header_text[PAGE_HEADER_MAX + 1];
-    page_header header;
-    header.page_count = page_count;
-    header.byte_count = byte_count;
-    header.check = check;
     // The longest header of the listing leaves the room for the title.
-    header.page = page_count;
+    page_header header = listing_page_header(byte_count, check, page_count);
     header.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_count);
     header.last_line = header.first_line;
     std::size_t header_length = format_page_header(header, header_text) + sizeof TITLE_GAP - 1;
@@ -286,10 +278,8 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
 
     std::uint64_t line = 0;
     for (std::uint32_t page = 1; page <= page_count; ++page) {
-        std::uint64_t lines_here = std::min<std::uint64_t>(LINES_PER_PAGE, line_count - line);
-        header.page = page;
-        header.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line);
-        header.last_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line + lines_here - 1);
+        header = listing_page_header(byte_count, check, page);
+        std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
         std::size_t length = format_page_header(header, header_text);
         std::memcpy(header_text + length, TITLE_GAP, sizeof TITLE_GAP);
         library.cairo_set_source_rgb(cairo, 0, 0, 0);

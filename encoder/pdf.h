@@ -1,9 +1,22 @@
 // bin2velk --pdf: the listing as pages to print and to scan back.
 #pragma once
 
+#include "page_header.h"
+
 #include <cstdint>
 
 enum class paper_size { a4, letter };
+
+// 60 lines a page (720 bytes) at a pitch that OCR reads line by line.
+inline constexpr std::uint32_t LINES_PER_PAGE = 60;
+
+// The pages of the listing of byte_count bytes (at most LISTING_BYTES_MAX):
+// LINES_PER_PAGE lines a page, and one page without lines for an empty file.
+std::uint32_t listing_page_count(std::uint64_t byte_count);
+
+// The header of page (from 1 to listing_page_count) of that listing, whose
+// check is check: the fields as that page prints them.
+page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page);
 
 struct pdf_result {
     std::uint64_t byte_count = 0;

@@ -2,6 +2,7 @@
 
 #include "crc64.h"
 #include "format.h"
+#include "listing_limits.h"
 
 #include <charconv>
 #include <cstring>
@@ -59,6 +60,22 @@ bool read_number(const word &field, std::uint64_t *value)
         if (*digit < '0' || *digit > '9')
             return false;
     return std::from_chars(field.start, end, *value).ptr == end;
+}
+
+// Whether the fields can stand on a page of a listing, as read_page_header
+// states them.
+bool makes_sense(const page_header &header)
+{
+    if (header.byte_count > LISTING_BYTES_MAX || header.page == 0 || header.page > header.page_count)
+        return false;
+    if (header.byte_count == 0)
+        return header.page_count == 1 && header.first_line == FIRST_LINE_NUMBER &&
+               header.last_line == FIRST_LINE_NUMBER - 1;
+    std::uint64_t listing_last = FIRST_LINE_NUMBER - 1 + (header.byte_count + LINE_BYTES - 1) / LINE_BYTES;
+    if (header.first_line < FIRST_LINE_NUMBER || header.first_line > header.last_line ||
+        header.last_line > listing_last)
+        return false;
+    return header.page < header.page_count || header.last_line == listing_last;
 }
 
 } // namespace
@@ -127,7 +144,7 @@ header_reading read_page_header(const char *line, std::size_t length, page_heade
     if (words[HEADER_WORDS - 1].length != SUM_DIGITS || !read_number(words[HEADER_WORDS - 1], &sum))
         return header_reading::unreadable;
     char text[PAGE_HEADER_MAX];
-    if (header_sum(text, format_fields(read, text)) != sum)
+    if (header_sum(text, format_fields(read, text)) != sum || !makes_sense(read))
         return header_reading::unreadable;
     header = read;
     return header_reading::header;

@@ -29,7 +29,7 @@ std::size_t format_page_header(const page_header &header, char *text);
 
 enum class header_reading {
     not_header, // some other line
-    header,     // a header whose sum is right: its fields are in header
+    header,     // its sum is right and its fields fit together: they are in header
     unreadable  // looks like a header, but a field or the sum is misread
 };
 
@@ -37,4 +37,13 @@ enum class header_reading {
 // is taken for one when its first word is the mark, or the mark with one
 // character misread, and the next two words are numbers; what follows the
 // sum (the file name as printed) is passed over.
+// Gives header, and fills in header, only when the sum is right and the
+// fields make sense together (listing_limits.h): a byte count of at most
+// LISTING_BYTES_MAX, whose listing's last line is FIRST_LINE_NUMBER - 1 +
+// ceil(byte_count / LINE_BYTES); a page from 1 to the page count; a first
+// line from FIRST_LINE_NUMBER to the last line, and a last line up to the
+// listing's, equal to it on the last page. An empty file is printed as page
+// 1 of 1 without lines, from FIRST_LINE_NUMBER to FIRST_LINE_NUMBER - 1.
+// Any other header is unreadable, whatever its sum: a right sum is easy to
+// write, and velkfix takes the listing's length from the byte count.
 header_reading read_page_header(const char *line, std::size_t length, page_header &header);

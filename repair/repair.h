@@ -22,8 +22,6 @@ inline constexpr std::size_t WINDOW_LINES = 2048;
 // How far the search for the next line that checks under its own number
 // looks ahead, and how far out of order a line may be typed.
 inline constexpr std::size_t LOOKAHEAD_LINES = 512;
-// The number of a listing's last possible line.
-inline constexpr std::uint32_t LAST_LINE_NUMBER = 2147483647;
 
 // Room for what an unresolved line held in the groups' place and its
 // checksum, enough for any line with a single error.

@@ -1,6 +1,8 @@
 #include "crc64.h"
 #include "format.h"
+#include "listing_limits.h"
 #include "page_header.h"
+#include "pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +42,28 @@ std::string header_text(const page_header &header)
     return std::string(text, format_page_header(header, text));
 }
 
-page_header sample_header()
+page_header header_of(std::uint32_t page, std::uint32_t page_count, std::uint32_t first_line, std::uint32_t last_line,
+                      std::uint64_t byte_count)
 {
     page_header header;
-    header.page = 2;
-    header.page_count = 3;
-    header.first_line = 1060;
-    header.last_line = 1119;
-    header.byte_count = 2048;
+    header.page = page;
+    header.page_count = page_count;
+    header.first_line = first_line;
+    header.last_line = last_line;
+    header.byte_count = byte_count;
     header.check = 0x995DC9BBDF1939FA;
     return header;
+}
+
+page_header sample_header()
+{
+    return header_of(2, 3, 1060, 1119, 2048);
+}
+
+bool same_fields(const page_header &one, const page_header &other)
+{
+    return one.page == other.page && one.page_count == other.page_count && one.first_line == other.first_line &&
+           one.last_line == other.last_line && one.byte_count == other.byte_count && one.check == other.check;
 }
 
 } // namespace
@@ -168,5 +182,87 @@ TEST(PageHeader, MisreadsAreCaughtAndListingLinesAreNoHeaders)
         SCOPED_TRACE(test.name);
         page_header read;
         EXPECT_EQ(read_page_header(test.line.data(), test.line.size(), read), test.reading);
+    }
+}
+
+// Each header is written with its right sum: only its fields give it away.
+TEST(PageHeader, FieldsThatCannotStandTogetherAreUnreadable)
+{
+    struct senseless_case {
+        const char *name;
+        page_header header;
+    };
+    const std::vector<senseless_case> cases = {
+        {"lines without bytes", header_of(1, 1, 1000, 1000, 0)},
+        {"an empty file on two pages", header_of(1, 2, 1000, 999, 0)},
+        {"an empty file's page after line 1000", header_of(1, 1, 1001, 1000, 0)},
+        {"all ones for the byte count", header_of(1, 1, 1000, 1027, UINT64_MAX)},
+        {"a byte count whose line count wraps", header_of(1, 1, 1000, 1027, UINT64_MAX - 10)},
+        {"one byte past the most a listing holds", header_of(1, 2, 1000, 1059, LISTING_BYTES_MAX + 1)},
+        {"the last line past 2147483647", header_of(1, 1, 1000, 2147483648, LISTING_BYTES_MAX)},
+        {"first line after the last", header_of(2, 3, 1060, 1059, 2048)},
+        {"first line before 1000", header_of(1, 3, 999, 1058, 2048)},
+        {"page 0", header_of(0, 3, 1000, 1059, 2048)},
+        {"page past the page count", header_of(4, 3, 1120, 1170, 2048)},
+        {"the last page ends before the listing", header_of(3, 3, 1120, 1169, 2048)},
+        {"lines past the byte count", header_of(2, 3, 1120, 1171, 2048)},
+        {"336 bytes read as 18446744073709551615", header_of(1, 1, 1000, 1027, 18446744073709551615u)},
+    };
+    for (const senseless_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string line = header_text(test.header);
+        page_header read = sample_header();
+        EXPECT_EQ(read_page_header(line.data(), line.size(), read), header_reading::unreadable);
+        EXPECT_TRUE(same_fields(read, sample_header())) << "the fields were changed";
+    }
+}
+
+// What bin2velk --pdf prints on each page, and that every such header reads
+// back: the pages of a listing follow on from each other and end with it.
+TEST(PageHeader, EveryPageBin2velkPrintsReadsBack)
+{
+    struct layout_case {
+        std::uint64_t byte_count;
+        std::uint32_t page_count;
+        std::uint32_t last_page_first;
+        std::uint32_t last_line;
+    };
+    const std::vector<layout_case> cases = {
+        {0, 1, 1000, 999},
+        {1, 1, 1000, 1000},
+        {12, 1, 1000, 1000},
+        {13, 1, 1000, 1001},
+        {LINES_PER_PAGE * LINE_BYTES, 1, 1000, 1059},
+        {LINES_PER_PAGE * LINE_BYTES + 1, 2, 1060, 1060},
+        {2048, 3, 1120, 1170},
+        {PDF_BYTES_MAX, 23302, 1399060, 1399101},
+        {LISTING_BYTES_MAX, 35791378, 2147483620, LAST_LINE_NUMBER},
+    };
+    for (const layout_case &test : cases) {
+        SCOPED_TRACE(test.byte_count);
+        std::uint32_t page_count = listing_page_count(test.byte_count);
+        ASSERT_EQ(page_count, test.page_count);
+        std::uint32_t next_line = FIRST_LINE_NUMBER;
+        for (std::uint32_t page = 1; page <= page_count; ++page) {
+            // The largest listing has too many pages to read every one.
+            if (page == 3 && page_count > 100000) {
+                page = page_count - 1;
+                next_line = FIRST_LINE_NUMBER + (page - 1) * LINES_PER_PAGE;
+            }
+            SCOPED_TRACE(page);
+            page_header printed = listing_page_header(test.byte_count, 0x995DC9BBDF1939FA, page);
+            EXPECT_EQ(printed.page, page);
+            EXPECT_EQ(printed.page_count, page_count);
+            EXPECT_EQ(printed.first_line, next_line);
+            next_line = printed.last_line + 1;
+            if (page == page_count) {
+                EXPECT_EQ(printed.first_line, test.last_page_first);
+                EXPECT_EQ(printed.last_line, test.last_line);
+            }
+            std::string line = header_text(printed) + "   message.txt\n";
+            page_header read;
+            ASSERT_EQ(read_page_header(line.data(), line.size(), read), header_reading::header);
+            ASSERT_TRUE(same_fields(read, printed));
+        }
     }
 }

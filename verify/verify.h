@@ -8,15 +8,13 @@
 
 #include "crc64.h"
 #include "line_repair.h"
+#include "listing_limits.h"
 #include "page_header.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// The bytes of one listing line.
-inline constexpr std::size_t LINE_BYTES = LETTER_COUNT / 2;
 
 // How sure the letters of a line handed to the check are.
 enum class line_certainty : std::uint8_t {
