@@ -6,13 +6,18 @@
 //
 //   typing_sessions bytes COUNT SEED                     random bytes to stdout
 //   typing_sessions type LISTING DIR SESSIONS SEED MODE  DIR/S.typed
+//   typing_sessions whole LISTING TYPED SEED MODE FIRST
+//       the first session from number FIRST on in which no line is left out,
+//       to TYPED, and its number to stdout: only with every line typed is a
+//       listing's check compared
 //   typing_sessions retype LISTING DIR SESSIONS SEED MODE
 //       reads DIR/S.typed, S.report, S.fixed; writes DIR/S.retyped
 //   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check]
 //       also reads DIR/S.out (what velk2bin made of S.retyped); with check
 //       also DIR/S.final (velkfix --check's report on S.retyped)
 //
-// MODE is typed or scanned. Every session is made again from SEED and its
+// MODE is typed, tired (typed by a tired person, who slips in 1.8% of the
+// characters) or scanned. Every session is made again from SEED and its
 // number in each step, so the steps agree on the truth without a file.
 #include <algorithm>
 #include <cstdint>
@@ -36,6 +41,8 @@ constexpr std::size_t PAGE_LINES = 60;
 // Typed slips, per listing line.
 constexpr double SLIP_RATE = 0.06;
 constexpr double SECOND_SLIP_SHARE = 0.12;
+// A tired person's slips, as a share of the characters of a line.
+constexpr double TIRED_SLIP_SHARE = 0.018;
 constexpr double LEFT_OUT_RATE = 0.002;
 constexpr double TYPED_TWICE_RATE = 0.002;
 constexpr double AFTER_NEXT_RATE = 0.001;
@@ -418,9 +425,12 @@ int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &
 }
 
 // The slips of one typed line, or NO_EVENT.
-int slipped_line(typing &typed, const listing_line &line, std::vector<std::string> &fragments)
+int slipped_line(typing &typed, const listing_line &line, std::vector<std::string> &fragments, bool tired)
 {
-    if (chance() >= SLIP_RATE)
+    // Some lines that slip take a second slip: the slips per line come to the share of its characters.
+    double rate =
+        tired ? TIRED_SLIP_SHARE * static_cast<double>(line.text.size()) / (1 + SECOND_SLIP_SHARE) : SLIP_RATE;
+    if (chance() >= rate)
         return NO_EVENT;
     int kind = -1;
     while (kind < 0)
@@ -454,12 +464,12 @@ void add_event(session &made, int kind, int line, std::vector<std::string> fragm
         made.line_event[static_cast<std::size_t>(line)] = static_cast<int>(made.events.size()) - 1;
 }
 
-void type_line(session &made, const std::vector<listing_line> &listing, int line)
+void type_line(session &made, const std::vector<listing_line> &listing, int line, bool tired)
 {
     const listing_line &paper = listing[static_cast<std::size_t>(line)];
     typing typed = start_typing(paper);
     std::vector<std::string> fragments;
-    int kind = slipped_line(typed, paper, fragments);
+    int kind = slipped_line(typed, paper, fragments, tired);
     std::string text = joined(typed, " ");
     if (kind == NO_EVENT && chance() < SPACING_RATE) {
         kind = LOOSE_SPACING;
@@ -488,7 +498,7 @@ void add_non_listing_line(session &made, int kind, const std::string &text)
     made.typed.push_back(text);
 }
 
-session typed_session(const std::vector<listing_line> &listing)
+session typed_session(const std::vector<listing_line> &listing, bool tired)
 {
     session made;
     int count = static_cast<int>(listing.size());
@@ -559,7 +569,7 @@ session typed_session(const std::vector<listing_line> &listing)
                 made.typed_at[static_cast<std::size_t>(line)] = static_cast<int>(made.typed.size());
             made.typed.push_back(listing[static_cast<std::size_t>(line)].text);
         } else {
-            type_line(made, listing, line);
+            type_line(made, listing, line, tired);
         }
         if (chance() < BLANK_RATE)
             add_non_listing_line(made, BLANK_LINE, "");
@@ -654,10 +664,11 @@ session scanned_session(const std::vector<listing_line> &listing)
     return made;
 }
 
-session make_session(const std::vector<listing_line> &listing, std::uint64_t seed, std::uint64_t number, bool scanned)
+session make_session(const std::vector<listing_line> &listing, std::uint64_t seed, std::uint64_t number, bool scanned,
+                     bool tired)
 {
     generator.seed(seed * 1000003 + number);
-    return scanned ? scanned_session(listing) : typed_session(listing);
+    return scanned ? scanned_session(listing) : typed_session(listing, tired);
 }
 
 std::string session_file(const std::string &dir, std::uint64_t number, const char *suffix)
@@ -1237,10 +1248,27 @@ void count_check(const report &said, const report &final, totals &sum)
 
 int usage()
 {
-    std::fputs("usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | retype LISTING DIR "
-               "SESSIONS SEED MODE | table LISTING BYTES DIR SESSIONS SEED MODE [check]\n",
+    std::fputs("usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | whole LISTING TYPED "
+               "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | table LISTING BYTES DIR SESSIONS SEED MODE "
+               "[check]\n",
                stderr);
     return 1;
+}
+
+// Writes to name the first session made from seed, from number first on, in
+// which no line is left out, and prints its number.
+int write_whole_session(const std::vector<listing_line> &listing, const char *name, std::uint64_t seed,
+                        std::uint64_t first, bool scanned, bool tired)
+{
+    for (std::uint64_t number = first;; ++number) {
+        session made = make_session(listing, seed, number, scanned, tired);
+        if (std::none_of(made.events.begin(), made.events.end(),
+                         [](const event &each) { return each.kind == LINE_LEFT_OUT; })) {
+            write_lines(name, made.typed, made.crlf);
+            std::printf("%llu\n", static_cast<unsigned long long>(number));
+            return 0;
+        }
+    }
 }
 
 } // namespace
@@ -1254,6 +1282,14 @@ int main(int argc, char **argv)
             bytes += static_cast<char>(pick(256));
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         return 0;
+    }
+    if (argc == 7 && std::strcmp(argv[1], "whole") == 0) {
+        std::vector<listing_line> listing = read_listing(argv[2]);
+        if (listing.empty())
+            return usage();
+        return write_whole_session(listing, argv[3], std::strtoull(argv[4], nullptr, 10),
+                                   std::strtoull(argv[6], nullptr, 10), std::strcmp(argv[5], "scanned") == 0,
+                                   std::strcmp(argv[5], "tired") == 0);
     }
     bool table = (argc == 8 || argc == 9) && std::strcmp(argv[1], "table") == 0;
     bool with_check = table && argc == 9 && std::strcmp(argv[8], "check") == 0;
@@ -1269,10 +1305,11 @@ int main(int argc, char **argv)
     std::uint64_t sessions = std::strtoull(argv[4 + shift], nullptr, 10);
     std::uint64_t seed = std::strtoull(argv[5 + shift], nullptr, 10);
     bool scanned = std::strcmp(argv[6 + shift], "scanned") == 0;
+    bool tired = std::strcmp(argv[6 + shift], "tired") == 0;
     totals sum;
     show_misses = std::getenv("SHOW_MISSES") != nullptr;
     for (std::uint64_t number = 0; number < sessions; ++number) {
-        session made = make_session(listing, seed, number, scanned);
+        session made = make_session(listing, seed, number, scanned, tired);
         if (std::strcmp(argv[1], "type") == 0) {
             write_lines(session_file(dir, number, ".typed"), made.typed, made.crlf);
             continue;
