@@ -17,7 +17,11 @@ constexpr std::size_t LINE_CHOICES_MAX = 4096;
 // Steps the budget counts for one search of a line's single-error repairs,
 // and for the cost of one choice against what was read.
 constexpr std::uint64_t FIND_REPAIRS_STEPS = 64;
-constexpr std::uint64_t COST_STEPS = 8;
+constexpr std::uint64_t COST_STEPS = 256;
+// Steps for a choice's effect, and the choices compared with a new one in a
+// step.
+constexpr std::uint64_t EFFECT_STEPS = 64;
+constexpr std::size_t COMPARED_CHOICES_A_STEP = 8;
 
 // The longest checksum field that misread digits are looked for in.
 constexpr std::size_t CHECKSUM_DIGITS_MAX = 12;
@@ -243,7 +247,7 @@ void try_confused_letters(confusion_walk &walk, std::size_t changed)
     // A misread checksum digit counts as one more confusion.
     std::size_t rank = changed + (walk.checksum_read && walk.sum == walk.typed_checksum ? 0 : 1);
     add_choice(*walk.line, walk.letters, true,
-               static_cast<std::uint8_t>(walk.rank_from + std::max<std::size_t>(rank, RANK_BASE)));
+               static_cast<std::uint8_t>(walk.rank_from + std::max<std::size_t>(rank, RANK_BASE)), *walk.budget);
 }
 
 void walk_confusions(confusion_walk &walk, std::size_t from, std::size_t left)
@@ -385,9 +389,10 @@ bool has_letters(const line_choices &line, const char *letters)
     return false;
 }
 
-void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank)
+void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank,
+                search_budget &budget)
 {
-    if (has_letters(line, letters))
+    if (!spend(budget, EFFECT_STEPS + line.options.size() / COMPARED_CHOICES_A_STEP) || has_letters(line, letters))
         return;
     choice &made = line.options.emplace_back();
     std::memcpy(made.letters.data(), letters, LETTER_COUNT);
@@ -402,7 +407,7 @@ void add_single_repairs(line_choices &line, const typed_text &typed, candidate_s
         return;
     find_repairs(scratch.typed, typed.number, scratch.repairs);
     for (std::size_t index = 0; index < scratch.repairs.count; ++index)
-        add_choice(line, scratch.repairs.items[index].letters, false, 0);
+        add_choice(line, scratch.repairs.items[index].letters, false, 0, budget);
 }
 
 void add_two_error_repairs(line_choices &line, const typed_text &typed, const line_choices &known,
@@ -430,7 +435,7 @@ void add_two_error_repairs(line_choices &line, const typed_text &typed, const li
         find_repairs(scratch.edited_typed, typed.number, scratch.repairs);
         for (std::size_t index = 0; index < scratch.repairs.count; ++index)
             if (!has_letters(known, scratch.repairs.items[index].letters))
-                add_choice(line, scratch.repairs.items[index].letters, true, rank);
+                add_choice(line, scratch.repairs.items[index].letters, true, rank, budget);
     };
     try_edited(base, length);
     rank = RANK_EDITED;

@@ -125,7 +125,7 @@ std::vector<line_choices> first_round(search &work)
         if (open.certainty == line_certainty::fixed) {
             char letters[LETTER_COUNT];
             bytes_to_letters(open.fix, letters);
-            add_choice(line, letters, false, 0);
+            add_choice(line, letters, false, 0, part);
         } else if (open.certainty == line_certainty::ambiguous) {
             // Its possible repairs first; OCR's confusions often explain
             // such a line as well, by more errors, tried once the lines
@@ -183,10 +183,12 @@ match_count widen_lines(search &work, std::vector<line_choices> &round, std::uin
 // The index of letters among a line's choices, added when missing.
 std::size_t choice_of(line_choices &line, const char *letters)
 {
+    // Found by a search already paid for.
+    search_budget paid{~std::uint64_t{0}, false};
     for (std::size_t option = 0; option < line.options.size(); ++option)
         if (std::memcmp(line.options[option].letters.data(), letters, LETTER_COUNT) == 0)
             return option;
-    add_choice(line, letters, true, RANK_MAX);
+    add_choice(line, letters, true, RANK_MAX, paid);
     return line.options.size() - 1;
 }
 
@@ -215,8 +217,11 @@ match_count settle_by_few_changes(search &work, std::vector<line_choices> &round
                     typed_letters(work.typed[unexplained], stand_in_letters, &stand_in_checksum, *work.scratch);
     if (without_choices != 0 && !stand_in)
         return match_count::none;
-    if (stand_in)
-        add_choice(round[unexplained], stand_in_letters, true, RANK_MAX);
+    if (stand_in) {
+        add_choice(round[unexplained], stand_in_letters, true, RANK_MAX, work.budget);
+        if (round[unexplained].options.empty())
+            return match_count::too_many;
+    }
     std::uint64_t deep_line = stand_in ? check.open[unexplained].line_index : check.kept.size();
     match_count found = match_count::none;
     bool cut = false;
