@@ -62,22 +62,49 @@ constexpr digit_shuffles DIGIT_SHUFFLES = [] {
     return table;
 }();
 
+// For each start from 0 to 15, the shuffle that moves the bytes from there
+// to the front of the 16 bytes and clears those behind them.
+struct byte_shifts {
+    alignas(16) std::int8_t shuffles[DECIMAL_BYTES][DECIMAL_BYTES];
+};
+
+constexpr byte_shifts BYTE_SHIFTS = [] {
+    byte_shifts table{};
+    for (std::size_t start = 0; start < DECIMAL_BYTES; ++start) {
+        for (std::size_t place = 0; place < DECIMAL_BYTES; ++place)
+            table.shuffles[start][place] =
+                start + place < DECIMAL_BYTES ? static_cast<std::int8_t>(start + place) : std::int8_t{-128};
+    }
+    return table;
+}();
+
 VELK_SSSE3_FUNCTION __m128i load(const void *from)
 {
     return _mm_loadu_si128(static_cast<const __m128i *>(from));
 }
 
-// Reads the decimal number at text, digits without a leading zero ended by
-// the byte end_mark, from the 16 bytes at text. Returns its digit count and
-// sets *value, or returns 0 when the 16 bytes do not start that way.
-VELK_SSSE3_FUNCTION std::size_t read_decimal(const char *text, char end_mark, std::uint64_t *value)
+// The 16 bytes from text on; where fewer are left before end, those that
+// are left and zeros, taken from the 16 bytes before end. Those 16 must be
+// readable, and text must lie before end.
+VELK_SSSE3_FUNCTION __m128i load_before(const char *text, const char *end)
 {
-    __m128i bytes = load(text);
+    if (end - text >= static_cast<std::ptrdiff_t>(DECIMAL_BYTES))
+        return load(text);
+    const char *last = end - DECIMAL_BYTES;
+    return _mm_shuffle_epi8(load(last), load(BYTE_SHIFTS.shuffles[text - last]));
+}
+
+// Reads the decimal number at the start of bytes, digits without a leading
+// zero ended by the byte end_mark. Returns its digit count and sets *value,
+// or returns 0 when the 16 bytes do not start that way.
+VELK_SSSE3_FUNCTION std::size_t read_decimal(__m128i bytes, char end_mark, std::uint64_t *value)
+{
     auto end_marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(end_mark))));
     if (end_marks == 0)
         return 0;
     auto count = static_cast<std::size_t>(__builtin_ctz(end_marks));
-    if (count == 0 || count > MAX_DIGITS || (count > 1 && text[0] == '0'))
+    bool leading_zero = (_mm_cvtsi128_si32(bytes) & 0xFF) == '0';
+    if (count == 0 || count > MAX_DIGITS || (count > 1 && leading_zero))
         return 0;
     __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
     __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
@@ -140,17 +167,17 @@ VELK_SSSE3_FUNCTION std::size_t judge_canonical(const char *text, std::size_t av
     if (available < DECIMAL_BYTES)
         return 0;
     std::uint64_t number = 0;
-    std::size_t number_length = read_decimal(text, ' ', &number);
+    std::size_t number_length = read_decimal(load(text), ' ', &number);
     const char *groups = text + number_length + 1;
     std::size_t checksum_start = number_length + 1 + GROUP_TEXT_LENGTH;
     std::uint32_t sum = 0;
-    // Lines at the very end of the block, which would be read past it, go
-    // the plain way.
-    if (number_length == 0 || number != expected_number || checksum_start + DECIMAL_BYTES > available ||
+    // The bytes read from the first group end behind the checksum's first
+    // digit, which every canonical line has before its LF.
+    if (number_length == 0 || number != expected_number || checksum_start + 2 > available ||
         !judge_groups(groups, &sum))
         return 0;
     std::uint64_t checksum = 0;
-    std::size_t checksum_length = read_decimal(text + checksum_start, '\n', &checksum);
+    std::size_t checksum_length = read_decimal(load_before(text + checksum_start, text + available), '\n', &checksum);
     // The checksum compares as 32 bits, as check_listing_line compares it.
     if (checksum_length == 0 || checksum != static_cast<std::uint32_t>(expected_number + sum))
         return 0;

@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::uint32_t ALL_ONES = 0xFFFFFFFF;
 constexpr int MAX_SIGNIFICANT_DIGITS = 10;
+// The digits of the largest 32-bit value.
+constexpr std::size_t MAX_DECIMAL_DIGITS = 10;
 // The five joining spaces stand at positions 5, 10, 15, 20 and 25.
 constexpr std::uint32_t SEPARATOR_WEIGHTS = ' ' * (5 + 10 + 15 + 20 + 25);
 
@@ -21,17 +23,41 @@ bool is_digit(char character)
     return character >= '0' && character <= '9';
 }
 
+// The two digits of every number below 100, for writing numbers two digits
+// at a time.
+struct digit_pairs {
+    char digits[200];
+};
+
+constexpr digit_pairs DIGIT_PAIRS = [] {
+    digit_pairs table{};
+    for (std::size_t pair = 0; pair < 100; ++pair) {
+        table.digits[2 * pair] = static_cast<char>('0' + pair / 10);
+        table.digits[2 * pair + 1] = static_cast<char>('0' + pair % 10);
+    }
+    return table;
+}();
+
+// Writes value in decimal at to and returns the end. The digits are made
+// from the right, two at a time, and moved as one field of the longest
+// length: to needs room for MAX_DECIMAL_DIGITS characters.
 char *put_decimal(std::uint32_t value, char *to)
 {
-    char digits[10];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        *to++ = digits[--count];
-    return to;
+    char digits[2 * MAX_DECIMAL_DIGITS] = {};
+    char *at = digits + MAX_DECIMAL_DIGITS;
+    for (; value >= 100; value /= 100) {
+        at -= 2;
+        std::memcpy(at, DIGIT_PAIRS.digits + std::size_t{2} * (value % 100), 2);
+    }
+    if (value >= 10) {
+        at -= 2;
+        std::memcpy(at, DIGIT_PAIRS.digits + std::size_t{2} * value, 2);
+    } else {
+        *--at = static_cast<char>('0' + value);
+    }
+    auto length = static_cast<std::size_t>(digits + MAX_DECIMAL_DIGITS - at);
+    std::memcpy(to, at, MAX_DECIMAL_DIGITS);
+    return to + length;
 }
 
 } // namespace

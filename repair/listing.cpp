@@ -16,6 +16,8 @@ constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
 // second half still has half the letters.
 constexpr std::size_t TEXT_LETTERS_WITH_NUMBER = GROUP_LENGTH;
 constexpr std::size_t TEXT_LETTERS_WITHOUT_NUMBER = LETTER_COUNT / 2;
+// The most digits of a line number.
+constexpr std::size_t MAX_NUMBER_DIGITS = 10;
 
 bool is_field_space(char character)
 {
@@ -136,6 +138,38 @@ std::size_t slot_of(const listing_state &state, const held_line &line)
     return static_cast<std::size_t>(&line - state.window);
 }
 
+held_copy &copy_at(listing_state &state, std::size_t slot)
+{
+    if (!state.copies)
+        state.copies = std::make_unique_for_overwrite<held_copy[]>(WINDOW_LINES);
+    return state.copies[slot];
+}
+
+// The held line's text, NUL-ended: a line held by its letters alone is
+// written out again in canonical form, which is how it was typed.
+const char *held_text(listing_state &state, held_line &line)
+{
+    held_copy &copy = copy_at(state, slot_of(state, line));
+    if (!line.text_held) {
+        char group_text[GROUP_TEXT_LENGTH + 1];
+        write_group_text(line.letters, group_text);
+        copy.text[canonical_listing_line(line.strong_number, group_text, copy.text)] = '\0';
+        line.text_held = true;
+    }
+    return copy.text;
+}
+
+// The judged part of the held line read leniently, read once.
+const typed_line &held_typed(listing_state &state, held_line &line)
+{
+    held_copy &copy = copy_at(state, slot_of(state, line));
+    if (!line.typed_read) {
+        read_typed_line(held_text(state, line), line.judged_length, copy.typed);
+        line.typed_read = true;
+    }
+    return copy.typed;
+}
+
 // Takes the held line out of the window, and sets what every verdict on it
 // carries.
 void take_line(listing_state &state, held_line &line)
@@ -155,12 +189,29 @@ void stop_waiting(listing_state &state, held_line &line)
     state.clear_to = state.clear_from;
 }
 
+// Whether a line settled as outcome stands for its letters alone: it is
+// neither quoted nor written as typed.
+bool letters_only(line_outcome outcome)
+{
+    switch (outcome) {
+    case line_outcome::good:
+    case line_outcome::out_of_order:
+    case line_outcome::split:
+    case line_outcome::joined:
+    case line_outcome::typed_twice:
+    case line_outcome::retyped:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void settle_held(listing_state &state, held_line &line, line_verdict &verdict, line_outcome outcome)
 {
     take_line(state, line);
     verdict.outcome = outcome;
     verdict.typed_number = line.typed_number;
-    verdict.text = line.text;
+    verdict.text = letters_only(outcome) && !line.text_held ? nullptr : held_text(state, line);
     verdict.length = line.length;
     verdict.judged_length = line.judged_length;
 }
@@ -212,23 +263,21 @@ void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict
 
 void settle_repairs(listing_state &state, held_line &line, line_verdict &verdict, std::uint32_t number)
 {
-    const typed_line &typed = line.typed;
+    const typed_line &typed = held_typed(state, line);
     find_repairs(typed, number, verdict.repairs);
     finish_repairs(state, line, verdict, number, typed);
 }
 
-bool has_repairs(const held_line &line, std::uint32_t number, repair_list &scratch)
+bool has_repairs(listing_state &state, held_line &line, std::uint32_t number, repair_list &scratch)
 {
-    const typed_line &typed = line.typed;
-    find_repairs(typed, number, scratch);
+    find_repairs(held_typed(state, line), number, scratch);
     return scratch.count > 0;
 }
 
 // True when a repair of the line as number gives letters.
-bool repairs_to(const held_line &line, std::uint32_t number, const char *letters, repair_list &scratch)
+bool repairs_to(listing_state &state, held_line &line, std::uint32_t number, const char *letters, repair_list &scratch)
 {
-    const typed_line &typed = line.typed;
-    find_repairs(typed, number, scratch);
+    find_repairs(held_typed(state, line), number, scratch);
     for (std::size_t index = 0; index < scratch.count; ++index) {
         if (std::memcmp(scratch.items[index].letters, letters, LETTER_COUNT) == 0)
             return true;
@@ -238,7 +287,7 @@ bool repairs_to(const held_line &line, std::uint32_t number, const char *letters
 
 // A line whose own number is behind the count and that equals that earlier
 // line: as it is, after a repair, or as typed when that one was bad too.
-bool repeats_kept_line(listing_state &state, const held_line &line, std::uint32_t number, line_verdict &verdict)
+bool repeats_kept_line(listing_state &state, held_line &line, std::uint32_t number, line_verdict &verdict)
 {
     kept_line *kept = find_kept(state, number);
     if (kept == nullptr)
@@ -246,11 +295,10 @@ bool repeats_kept_line(listing_state &state, const held_line &line, std::uint32_
     if (kept->resolved) {
         if (line.strong)
             return line.strong_number == number && std::memcmp(line.letters, kept->letters, LETTER_COUNT) == 0;
-        return repairs_to(line, number, kept->letters, verdict.repairs);
+        return repairs_to(state, line, number, kept->letters, verdict.repairs);
     }
-    const typed_line &typed = line.typed;
     char text[KEPT_TEXT_MAX];
-    std::size_t length = typed_text(typed, text);
+    std::size_t length = typed_text(held_typed(state, line), text);
     return length > 0 && length == kept->typed_length && std::memcmp(text, kept->typed, length) == 0;
 }
 
@@ -493,15 +541,16 @@ bool settle_split(listing_state &state, std::size_t index, std::uint32_t number,
     held_line &second = held(state, index + 1);
     if (second.used || second.typed_number != first.typed_number + 1)
         return false;
+    const char *first_text = held_text(state, first);
     std::size_t first_length = first.judged_length;
-    while (first_length > 0 && is_field_space(first.text[first_length - 1]))
+    while (first_length > 0 && is_field_space(first_text[first_length - 1]))
         --first_length;
     if (first_length + 1 + second.length >= LINE_BUFFER_SIZE)
         return false;
     char joined[LINE_BUFFER_SIZE];
-    std::memcpy(joined, first.text, first_length);
+    std::memcpy(joined, first_text, first_length);
     joined[first_length] = ' ';
-    std::memcpy(joined + first_length + 1, second.text, second.length + 1);
+    std::memcpy(joined + first_length + 1, held_text(state, second), second.length + 1);
     std::size_t length = first_length + 1 + second.judged_length;
     typed_line typed;
     std::uint32_t strict_number = 0;
@@ -514,7 +563,7 @@ bool settle_split(listing_state &state, std::size_t index, std::uint32_t number,
     return true;
 }
 
-void fill_held(held_line &line, std::uint64_t typed_number, const char *text, std::size_t length);
+void fill_held(held_line &line, held_copy &copy, std::uint64_t typed_number, const char *text, std::size_t length);
 
 // Splits the line at index into two that check as number and the one
 // after: two lines typed as one, a line end left out. The second stays
@@ -524,11 +573,12 @@ bool settle_joined(listing_state &state, std::size_t index, std::uint32_t number
     held_line &line = held(state, index);
     if (number >= LAST_LINE_NUMBER || line.judged_length < 2 * LETTER_COUNT)
         return false;
+    const char *text = held_text(state, line);
     for (std::size_t cut = LETTER_COUNT; cut + LETTER_COUNT < line.judged_length; ++cut) {
-        if (!is_field_space(line.text[cut]) || !is_digit(line.text[cut + 1]))
+        if (!is_field_space(text[cut]) || !is_digit(text[cut + 1]))
             continue;
         char first[LINE_BUFFER_SIZE];
-        std::memcpy(first, line.text, cut);
+        std::memcpy(first, text, cut);
         first[cut] = '\0';
         typed_line typed;
         std::uint32_t strict_number = 0;
@@ -536,7 +586,8 @@ bool settle_joined(listing_state &state, std::size_t index, std::uint32_t number
             !(read_typed_line(first, cut, typed) && typed_line_checks(typed, number, line.letters)))
             continue;
         held_line second;
-        fill_held(second, line.typed_number, line.text + cut + 1, line.length - cut - 1);
+        held_copy second_copy;
+        fill_held(second, second_copy, line.typed_number, text + cut + 1, line.length - cut - 1);
         if (!second.strong || second.strong_number != number + 1)
             continue;
         settle_good(state, line, verdict, number, line_outcome::joined);
@@ -544,8 +595,10 @@ bool settle_joined(listing_state &state, std::size_t index, std::uint32_t number
         std::uint64_t sequence = line.sequence;
         line = second;
         line.sequence = sequence;
-        // The copy's fields still point into the text of second.
-        read_typed_line(line.text, line.judged_length, line.typed);
+        held_copy &copy = copy_at(state, slot_of(state, line));
+        std::memcpy(copy.text, second_copy.text, line.length + 1);
+        // The reading's fields point into the text it was read from.
+        read_typed_line(copy.text, line.judged_length, copy.typed);
         state.strong_held += line.strong ? 1 : 0;
         return true;
     }
@@ -576,7 +629,7 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
             own = nearest;
         if (room == 0) {
             if ((has_own && own == closing.strong_number) ||
-                repairs_to(line, closing.strong_number, closing.letters, verdict.repairs)) {
+                repairs_to(state, line, closing.strong_number, closing.letters, verdict.repairs)) {
                 settle_held(state, line, verdict, line_outcome::retyped);
                 verdict.number = closing.strong_number;
                 verdict.other_typed_number = closing.typed_number;
@@ -598,7 +651,7 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
             std::uint32_t fitting = 0;
             std::uint32_t fits = 0;
             for (std::uint32_t number = wanted; number <= wanted + (room - asking); ++number) {
-                if (has_repairs(line, number, verdict.repairs)) {
+                if (has_repairs(state, line, number, verdict.repairs)) {
                     fitting = number;
                     ++fits;
                 }
@@ -608,18 +661,18 @@ void settle_weak(listing_state &state, std::size_t index, line_verdict &verdict)
                 return;
             }
         }
-        if (asking > room && !(has_own && own == wanted) && !has_repairs(line, wanted, verdict.repairs)) {
+        if (asking > room && !(has_own && own == wanted) && !has_repairs(state, line, wanted, verdict.repairs)) {
             if (settle_split(state, index, wanted, verdict) || settle_joined(state, index, wanted, verdict))
                 return;
             settle_extra(state, line, verdict);
             return;
         }
-    } else if (has_own && own > wanted && own - wanted <= GAP_WINDOW && !has_repairs(line, wanted, verdict.repairs) &&
-               has_repairs(line, own, verdict.repairs)) {
+    } else if (has_own && own > wanted && own - wanted <= GAP_WINDOW &&
+               !has_repairs(state, line, wanted, verdict.repairs) && has_repairs(state, line, own, verdict.repairs)) {
         settle_gap(state, index, own, verdict);
         return;
     }
-    const typed_line &typed = line.typed;
+    const typed_line &typed = held_typed(state, line);
     find_repairs(typed, wanted, verdict.repairs);
     if (verdict.repairs.count == 0 &&
         (settle_split(state, index, wanted, verdict) || settle_joined(state, index, wanted, verdict)))
@@ -691,7 +744,7 @@ bool settle_waiting(listing_state &state, std::size_t index, line_verdict &verdi
     return false;
 }
 
-void fill_held(held_line &line, std::uint64_t typed_number, const char *text, std::size_t length)
+void fill_held(held_line &line, held_copy &copy, std::uint64_t typed_number, const char *text, std::size_t length)
 {
     line.typed_number = typed_number;
     line.used = false;
@@ -701,12 +754,14 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
     line.numbered = false;
     line.short_line = false;
     line.has_own_number = false;
-    std::memcpy(line.text, text, length);
-    line.text[length] = '\0';
+    std::memcpy(copy.text, text, length);
+    copy.text[length] = '\0';
     line.length = length;
-    line.judged_length = judged_length(line.text, length);
-    typed_line &typed = line.typed;
-    line.kind = classify_line(line.text, line.judged_length, typed);
+    line.judged_length = judged_length(copy.text, length);
+    line.text_held = true;
+    line.typed_read = true;
+    typed_line &typed = copy.typed;
+    line.kind = classify_line(copy.text, line.judged_length, typed);
     if (line.kind != line_kind::listing)
         return;
     line.numbered = typed.number_length > 0;
@@ -719,7 +774,7 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
         line.has_own_number = lookalike_number(typed.number, typed.number_length, &line.own_number);
     }
     std::uint32_t strict_number = 0;
-    if (checks_strictly(line.text, &strict_number, line.letters)) {
+    if (checks_strictly(copy.text, &strict_number, line.letters)) {
         line.strong = true;
         line.strong_number = strict_number;
     } else if (line.has_own_number && typed_line_checks(typed, line.own_number, line.letters)) {
@@ -727,6 +782,41 @@ void fill_held(held_line &line, std::uint64_t typed_number, const char *text, st
         line.strong_number = line.own_number;
     }
     line.strong = line.strong && in_listing_range(line.strong_number);
+}
+
+// Holds a line in canonical form that checks under the number it starts
+// with, the way fill_held would judge it, by that number and its letters:
+// its text and lenient reading wait until a later step asks for them.
+// False for every other line, which fill_held is for.
+bool fill_canonical(held_line &line, std::uint64_t typed_number, const char *text, std::size_t length)
+{
+    if (length > LISTING_LINE_MAX)
+        return false;
+    std::uint32_t number = 0;
+    for (std::size_t index = 0; index < std::min(length, MAX_NUMBER_DIGITS) && is_digit(text[index]); ++index)
+        number = number * 10 + static_cast<std::uint32_t>(text[index] - '0');
+    const char *group_text = nullptr;
+    if (!in_listing_range(number) || check_canonical_line(text, length, number, &group_text) != length)
+        return false;
+    line.typed_number = typed_number;
+    line.kind = line_kind::listing;
+    line.strong = true;
+    line.strong_number = number;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+        std::memcpy(line.letters + group * GROUP_LENGTH, group_text + group * (GROUP_LENGTH + 1), GROUP_LENGTH);
+    line.has_own_number = true;
+    line.own_number = number;
+    line.numbered = true;
+    line.short_line = false;
+    line.used = false;
+    line.deferred = false;
+    line.asks = false;
+    line.length = length;
+    // All but the line end: the checksum is the last word.
+    line.judged_length = length - 1;
+    line.text_held = false;
+    line.typed_read = false;
+    return true;
 }
 
 } // namespace
@@ -764,7 +854,8 @@ void add_typed_line(listing_state &state, const char *line, std::size_t length)
     }
     std::size_t slot = (state.window_first + state.window_count) % WINDOW_LINES;
     held_line &added = state.window[slot];
-    fill_held(added, state.typed_lines, line, length);
+    if (!fill_canonical(added, state.typed_lines, line, length))
+        fill_held(added, copy_at(state, slot), state.typed_lines, line, length);
     if (added.kind == line_kind::blank)
         return;
     added.sequence = state.held_added++;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // How many lines back a line typed twice is still recognised.
 inline constexpr std::size_t KEPT_LINES = 64;
@@ -41,7 +42,10 @@ struct kept_line {
 // What a typed line is, decided in one place before it is judged.
 enum class line_kind { blank, listing, text, page_header };
 
-// One typed line held in the window.
+// One typed line held in the window. A line in canonical form that checks
+// under its own number is held by its number and letters alone: its text and
+// its lenient reading are made again, in its held_copy, only when a later
+// step asks for them.
 struct held_line {
     // Its line in the typed file, counting from 1.
     std::uint64_t typed_number = 0;
@@ -65,12 +69,20 @@ struct held_line {
     // Weak, a listing line and no second half of a split line: while not
     // used it asks for a number of its own before the next anchor.
     bool asks = false;
-    // The line as typed (a byte-order mark taken off), and the part of it
-    // that is judged: text behind the checksum is left out of that.
-    char text[LINE_BUFFER_SIZE];
+    // The length of the line as typed (a byte-order mark taken off), and of
+    // the part of it that is judged: text behind the checksum is left out.
     std::size_t length = 0;
     std::size_t judged_length = 0;
-    // The judged part read leniently, once; its fields point into text.
+    // Whether its held_copy holds its text, and the judged part read.
+    bool text_held = false;
+    bool typed_read = false;
+};
+
+// What a held line needs only when it is not plainly good, kept apart from
+// the window so that a clean listing never touches it: the line as typed
+// and the judged part read leniently, whose fields point into text.
+struct held_copy {
+    char text[LINE_BUFFER_SIZE];
     typed_line typed;
 };
 
@@ -83,6 +95,9 @@ struct listing_state {
     std::uint64_t typed_lines = 0;
     kept_line kept[KEPT_LINES];
     held_line window[WINDOW_LINES];
+    // The copies of the window's lines, slot by slot; made at the first line
+    // that needs one.
+    std::unique_ptr<held_copy[]> copies;
     std::size_t window_first = 0;
     std::size_t window_count = 0;
     // The held lines not settled that check under their own number.
@@ -136,7 +151,8 @@ struct line_verdict {
     // twice or taken already, the good copy of a line typed again, the
     // second half of a split line.
     std::uint64_t other_typed_number = 0;
-    // The line as typed, for a line written as typed or quoted.
+    // The line as typed, for a line written as typed or quoted; nullptr for
+    // a line typed in canonical form that only its letters stand for.
     const char *text = nullptr;
     std::size_t length = 0;
     // The part of text that is judged: text behind the checksum left out.

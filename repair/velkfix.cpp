@@ -367,6 +367,9 @@ void write_placeholder(fixed_file &file, std::uint32_t number)
 // out as typed, so that the later pieces of an over-long line follow it.
 bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
 {
+    // Without FIXED there is nothing to write, nor any later piece to echo.
+    if (!file.wanted)
+        return false;
     switch (verdict.outcome) {
     case line_outcome::good:
     case line_outcome::fixed:
