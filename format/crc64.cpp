@@ -41,8 +41,31 @@ const zeros_operator *zeros_operators()
 
 } // namespace
 
+// Tables for eight bytes a step: SLICES[k][byte] is the register after the
+// byte and k zero bytes behind it, so that eight lookups replace eight steps.
+constexpr std::array<std::array<std::uint64_t, 256>, 8> SLICES = [] {
+    std::array<std::array<std::uint64_t, 256>, 8> slices{};
+    slices[0] = CRC64_TABLE;
+    for (std::size_t slice = 1; slice < 8; ++slice)
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            std::uint64_t previous = slices[slice - 1][byte];
+            slices[slice][byte] = (previous >> 8) ^ CRC64_TABLE[previous & 0xFF];
+        }
+    return slices;
+}();
+
 std::uint64_t crc64_update(std::uint64_t crc_register, const unsigned char *data, std::size_t length)
 {
+    for (; length >= 8; data += 8, length -= 8) {
+        std::uint64_t word = 0;
+        for (int byte = 7; byte >= 0; --byte)
+            word = word << 8 | data[byte];
+        crc_register ^= word;
+        crc_register = SLICES[7][crc_register & 0xFF] ^ SLICES[6][(crc_register >> 8) & 0xFF] ^
+                       SLICES[5][(crc_register >> 16) & 0xFF] ^ SLICES[4][(crc_register >> 24) & 0xFF] ^
+                       SLICES[3][(crc_register >> 32) & 0xFF] ^ SLICES[2][(crc_register >> 40) & 0xFF] ^
+                       SLICES[1][(crc_register >> 48) & 0xFF] ^ SLICES[0][crc_register >> 56];
+    }
     for (std::size_t index = 0; index < length; ++index)
         crc_register = CRC64_TABLE[(crc_register ^ data[index]) & 0xFF] ^ (crc_register >> 8);
     return crc_register;

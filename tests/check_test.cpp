@@ -85,6 +85,19 @@ TEST(Crc64, EveryByteValueAgreesWithTheBitwiseReference)
     }
 }
 
+// Eight bytes a step and the bytes left over: every length and alignment.
+TEST(Crc64, EveryLengthAgreesWithTheBitwiseReference)
+{
+    std::string bytes;
+    for (int index = 0; index < 67; ++index)
+        bytes.push_back(static_cast<char>(index * 151 + 7));
+    for (std::size_t start = 0; start < 3; ++start)
+        for (std::size_t length = 0; start + length <= bytes.size(); ++length) {
+            SCOPED_TRACE(length);
+            EXPECT_EQ(table_crc64(bytes.substr(start, length)), bitwise_crc64(bytes.substr(start, length)));
+        }
+}
+
 TEST(Crc64, ZerosOperatorEqualsZeroBytes)
 {
     for (std::uint64_t count : {0, 1, 2, 7, 12, 64, 1000, 4099}) {
