@@ -16,6 +16,10 @@ struct page_header {
     std::uint32_t last_line = 0;
     std::uint64_t byte_count = 0; // the file's length
     std::uint64_t check = 0;      // of the whole listing
+    // The CRC-64 of the bytes of the page's lines. Headers printed before
+    // pages had their own check lack it.
+    bool has_page_check = false;
+    std::uint64_t page_check = 0;
 };
 
 // The longest header text that format_page_header writes.

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,17 +40,26 @@ struct fixed_file {
     char buffer[FIXED_BUFFER_SIZE];
 };
 
+// Listing lines first to first + count - 1, for checking by hand.
+struct check_entry {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+constexpr std::size_t TO_CHECK_ENTRIES_MAX = std::size_t{1} << 16;
+
 struct tally {
     std::uint64_t good = 0;
     std::uint64_t fixed = 0;
     std::uint64_t missing = 0;
     std::uint64_t ambiguous = 0;
     std::uint64_t unrepaired = 0;
-    // The findings left to a person, as the report names them; past
-    // TO_CHECK_MAX characters they are only counted, so that memory stays
-    // bounded whatever the listing holds.
-    char to_check[TO_CHECK_MAX];
-    std::size_t to_check_length = 0;
+    // The listing lines left to a person, as the report names them; past
+    // TO_CHECK_ENTRIES_MAX they are only counted, so that memory stays
+    // bounded whatever the listing holds, and the summary names as many as
+    // TO_CHECK_MAX characters hold.
+    std::vector<check_entry> to_check;
+    std::uint64_t to_check_not_kept = 0;
     // The typed lines with no place in the listing, named after those.
     char typed_to_check[TYPED_TO_CHECK_MAX];
     std::size_t typed_to_check_length = 0;
@@ -79,12 +89,12 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Adds an entry to a list of the summary, or counts it once the list is
 // full.
-void append_entry(tally &counts, char *list, std::size_t &list_length, std::size_t room, const char *entry,
+void append_entry(std::uint64_t &not_listed, char *list, std::size_t &list_length, std::size_t room, const char *entry,
                   std::size_t length)
 {
     std::size_t separator = list_length > 0 ? 2 : 0;
     if (separator + length > room - list_length) {
-        ++counts.findings_not_listed;
+        ++not_listed;
         return;
     }
     std::memcpy(list + list_length, ", ", separator);
@@ -95,14 +105,27 @@ void append_entry(tally &counts, char *list, std::size_t &list_length, std::size
 // Names listing lines first to first + count - 1 for checking by hand.
 void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count)
 {
-    char entry[32];
-    char *end = std::to_chars(entry, entry + sizeof entry, first).ptr;
-    if (count > 1) {
-        *end++ = '-';
-        end = std::to_chars(end, entry + sizeof entry, first + (count - 1)).ptr;
+    if (counts.to_check.size() == TO_CHECK_ENTRIES_MAX)
+        ++counts.to_check_not_kept;
+    else
+        counts.to_check.push_back({first, count});
+}
+
+// The summary's list of listing lines to check, as far as it has room.
+std::size_t write_to_check_list(const tally &counts, char *list, std::uint64_t *not_listed)
+{
+    std::size_t length = 0;
+    *not_listed = counts.to_check_not_kept;
+    for (const check_entry &line : counts.to_check) {
+        char entry[32];
+        char *end = std::to_chars(entry, entry + sizeof entry, line.first).ptr;
+        if (line.count > 1) {
+            *end++ = '-';
+            end = std::to_chars(end, entry + sizeof entry, line.first + (line.count - 1)).ptr;
+        }
+        append_entry(*not_listed, list, length, TO_CHECK_MAX, entry, static_cast<std::size_t>(end - entry));
     }
-    append_entry(counts, counts.to_check, counts.to_check_length, TO_CHECK_MAX, entry,
-                 static_cast<std::size_t>(end - entry));
+    return length;
 }
 
 // Names a typed line with no place in the listing for checking by hand.
@@ -110,8 +133,8 @@ void note_typed_to_check(tally &counts, std::uint64_t typed_number)
 {
     char entry[24];
     char *end = std::to_chars(entry, entry + sizeof entry, typed_number).ptr;
-    append_entry(counts, counts.typed_to_check, counts.typed_to_check_length, TYPED_TO_CHECK_MAX, entry,
-                 static_cast<std::size_t>(end - entry));
+    append_entry(counts.findings_not_listed, counts.typed_to_check, counts.typed_to_check_length, TYPED_TO_CHECK_MAX,
+                 entry, static_cast<std::size_t>(end - entry));
 }
 
 // The end of a finding: where it stands in the typed file.
@@ -331,16 +354,20 @@ void report_summary(const listing_state &state, const tally &counts)
     write_text(" ambiguous, ");
     write_number(counts.unrepaired);
     write_text(" without repair");
-    if (counts.to_check_length + counts.typed_to_check_length > 0)
+    char list[TO_CHECK_MAX];
+    std::uint64_t not_listed = 0;
+    std::size_t list_length = write_to_check_list(counts, list, &not_listed);
+    not_listed += counts.findings_not_listed;
+    if (list_length + counts.typed_to_check_length > 0)
         write_text("; to check by hand: ");
-    write_output(counts.to_check, counts.to_check_length);
+    write_output(list, list_length);
     if (counts.typed_to_check_length > 0) {
-        write_text(counts.to_check_length > 0 ? ", typed lines " : "typed lines ");
+        write_text(list_length > 0 ? ", typed lines " : "typed lines ");
         write_output(counts.typed_to_check, counts.typed_to_check_length);
     }
-    if (counts.findings_not_listed > 0) {
+    if (not_listed > 0) {
         write_text(", and ");
-        write_number(counts.findings_not_listed);
+        write_number(not_listed);
         write_text(" more");
     }
     write_text("\n");
@@ -650,29 +677,49 @@ void write_range(const check_record &record)
     write_text(")");
 }
 
-void write_compare_list(const check_record &record)
+// The lines a check that does not match leaves to compare with the paper;
+// with none in doubt, what else can be wrong.
+void write_compare_list(const std::vector<std::uint32_t> &lines, bool nothing_in_doubt, const check_record &record)
 {
-    if (record.nothing_in_doubt) {
+    if (nothing_in_doubt) {
         // Nothing is in doubt, so nothing would be named.
-        write_text("; every line checks, so a line holds errors that its checksum does not show, or the check is not "
-                   "this listing's");
+        write_text("; every line checks, so ");
+        if (!record.length_known && record.line_count > 0) {
+            write_text("lines after ");
+            write_number(FIRST_LINE_NUMBER + record.line_count - 1);
+            write_text(" may be missing, ");
+        }
+        write_text("a line holds errors that its checksum does not show, or the check is not this listing's");
         return;
     }
     write_text("; to check by hand: ");
     std::size_t written = 0;
-    for (std::size_t index = 0; index < record.to_compare.size(); ++index) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
         if (written > COMPARE_LIST_MAX) {
             write_text(", and ");
-            write_number(record.to_compare.size() - index);
+            write_number(lines.size() - index);
             write_text(" more");
             break;
         }
         char number[16];
-        auto end = std::to_chars(number, number + sizeof number, record.to_compare[index]).ptr;
+        auto end = std::to_chars(number, number + sizeof number, lines[index]).ptr;
         if (index > 0)
             write_text(", ");
         write_output(number, static_cast<std::size_t>(end - number));
         written += static_cast<std::size_t>(end - number) + 2;
+    }
+}
+
+// The words after "check CHECK" for a check that does not match.
+const char *mismatch_words(check_status status)
+{
+    switch (status) {
+    case check_status::several_match:
+        return " does not match, and more than one choice among the possible repairs gives it";
+    case check_status::too_many:
+        return " does not match, and the choices among the possible repairs are too many to try";
+    default:
+        return " does not match, and no choice among the possible repairs gives it";
     }
 }
 
@@ -702,18 +749,78 @@ void report_settled(const settled_line &settled)
     write_typed_line_end(settled.typed_number);
 }
 
-void report_unexplained(const check_record &record)
+void report_unexplained(const std::vector<std::uint32_t> &lines)
 {
-    std::size_t named = record.to_compare.size();
+    std::size_t named = lines.size();
     write_text(" not compared: nothing explains ");
     write_text(named == 1 ? "line " : "lines ");
     for (std::size_t index = 0; index < named; ++index) {
         if (index > 0)
             write_text(", ");
-        write_number(record.to_compare[index]);
+        write_number(lines[index]);
     }
     write_text(named == 1 ? "; type it again and run velkfix again, and the check chooses among the other lines\n"
                           : "; type them again and run velkfix again, and the check chooses among the other lines\n");
+}
+
+// Each page with a check of its own that does not match, or could not be
+// compared, on a line; then the pages verified, as runs.
+void report_pages(const check_record &record)
+{
+    std::size_t verified = 0;
+    for (const page_result &page : record.pages) {
+        if (page.status == check_status::verified) {
+            ++verified;
+            continue;
+        }
+        write_text("page ");
+        write_number(page.page);
+        write_text(" of ");
+        write_number(page.page_count);
+        write_text(" (lines ");
+        write_number(page.first_line);
+        write_text(" to ");
+        write_number(page.last_line);
+        write_text(")");
+        if (page.status == check_status::lines_missing) {
+            write_text(": not compared: lines are missing\n");
+        } else if (page.status == check_status::unexplained) {
+            write_text(":");
+            report_unexplained(page.to_compare);
+        } else {
+            write_text(": its check");
+            write_text(mismatch_words(page.status));
+            write_compare_list(page.to_compare, page.to_compare.empty(), record);
+            write_text("\n");
+        }
+    }
+    if (verified == 0)
+        return;
+    write_text(verified == 1 ? "page " : "pages ");
+    std::size_t index = 0;
+    bool first_run = true;
+    while (index < record.pages.size()) {
+        if (record.pages[index].status != check_status::verified) {
+            ++index;
+            continue;
+        }
+        std::size_t end = index + 1;
+        while (end < record.pages.size() && record.pages[end].status == check_status::verified &&
+               record.pages[end].page == record.pages[end - 1].page + 1)
+            ++end;
+        if (!first_run)
+            write_text(", ");
+        first_run = false;
+        write_number(record.pages[index].page);
+        if (end - index > 1) {
+            write_text("-");
+            write_number(record.pages[end - 1].page);
+        }
+        index = end;
+    }
+    write_text(" of ");
+    write_number(record.pages.front().page_count);
+    write_text(" verified by their own checks\n");
 }
 
 // What the check found, once FIXED is in place: lines past the end or
@@ -742,6 +849,7 @@ void report_check(const check_record &record)
         return;
     for (const settled_line &settled : record.settled)
         report_settled(settled);
+    report_pages(record);
     write_text("check ");
     write_check(record.check);
     switch (record.status) {
@@ -753,7 +861,7 @@ void report_check(const check_record &record)
         write_text("\n");
         return;
     case check_status::unexplained:
-        report_unexplained(record);
+        report_unexplained(record.to_compare);
         return;
     case check_status::verified:
         write_text(record.settled.empty() ? " matches: the listing is verified"
@@ -762,16 +870,12 @@ void report_check(const check_record &record)
         write_text("\n");
         return;
     case check_status::no_match:
-        write_text(" does not match, and no choice among the possible repairs gives it");
-        break;
     case check_status::several_match:
-        write_text(" does not match, and more than one choice among the possible repairs gives it");
-        break;
     case check_status::too_many:
-        write_text(" does not match, and the choices among the possible repairs are too many to try");
+        write_text(mismatch_words(record.status));
         break;
     }
-    write_compare_list(record);
+    write_compare_list(record.to_compare, record.nothing_in_doubt, record);
     write_text("\n");
 }
 
@@ -800,14 +904,25 @@ void take_settled(const check_record &record, tally &counts)
             --counts.fixed;
     }
     if (record.status == check_status::verified) {
-        counts.to_check_length = 0;
+        counts.to_check.clear();
+        counts.to_check_not_kept = 0;
     } else if (record.status == check_status::unexplained) {
         // Only those lines are for a person; the rest the check settles
         // once they are typed right.
-        counts.to_check_length = 0;
+        counts.to_check.clear();
+        counts.to_check_not_kept = 0;
         for (std::uint32_t number : record.to_compare)
             note_to_check(counts, number, 1);
     } else {
+        // The lines that a page's check settled are no longer in doubt.
+        std::vector<std::uint32_t> settled_numbers;
+        for (const settled_line &settled : record.settled)
+            if (settled.how != settle_kind::as_typed)
+                settled_numbers.push_back(settled.number);
+        std::sort(settled_numbers.begin(), settled_numbers.end());
+        std::erase_if(counts.to_check, [&](const check_entry &line) {
+            return line.count == 1 && std::binary_search(settled_numbers.begin(), settled_numbers.end(), line.first);
+        });
         for (const settled_line &settled : record.settled)
             if (settled.how == settle_kind::as_typed)
                 note_to_check(counts, settled.number, 1);

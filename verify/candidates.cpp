@@ -389,8 +389,7 @@ bool has_letters(const line_choices &line, const char *letters)
     return false;
 }
 
-void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank,
-                search_budget &budget)
+void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank, search_budget &budget)
 {
     if (!spend(budget, EFFECT_STEPS + line.options.size() / COMPARED_CHOICES_A_STEP) || has_letters(line, letters))
         return;

@@ -55,8 +55,7 @@ bool has_letters(const line_choices &line, const char *letters);
 
 // Adds letters as a choice unless the line has it already or the budget
 // cannot pay for it.
-void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank,
-                search_budget &budget);
+void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank, search_budget &budget);
 
 // The single-error repairs of a line, as velkfix found them.
 void add_single_repairs(line_choices &line, const typed_text &typed, candidate_scratch &scratch, search_budget &budget);

@@ -354,7 +354,7 @@ void correct_good_line(const listing_check &check, const wrong_line &wrong, chec
     line_places line = place_of(check, wrong.line_index);
     settled_line &corrected = record.settled.emplace_back();
     corrected.fixed_index = line.fixed_index;
-    corrected.number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + wrong.line_index);
+    corrected.number = static_cast<std::uint32_t>(check.first_number + wrong.line_index);
     corrected.typed_number = line.typed_number;
     corrected.was = line_certainty::known;
     corrected.how = settle_kind::corrects_good;
@@ -385,6 +385,12 @@ header_finding take_page_header(listing_check &check, const char *line, std::siz
         check.length_known = true;
         check.byte_count = header.byte_count;
     }
+    // A page read twice, or a header typed twice, counts once.
+    auto place = std::lower_bound(check.pages.begin(), check.pages.end(), header.first_line,
+                                  [](const page_record &page, std::uint32_t line) { return page.first_line < line; });
+    if (header.first_line <= header.last_line && (place == check.pages.end() || place->first_line != header.first_line))
+        check.pages.insert(place, {header.page, header.page_count, header.first_line, header.last_line,
+                                   header.has_page_check, header.page_check});
     return header_finding::taken;
 }
 
@@ -428,6 +434,8 @@ void take_check_line(listing_check &check, const check_line &line)
             return;
         }
     }
+    if (check.line_count < line_index)
+        check.missing.push_back({check.line_count, line_index - 1});
     while (check.line_count < line_index) {
         const unsigned char zeros[LINE_BYTES] = {};
         add_line(check, zeros);
@@ -456,30 +464,16 @@ void take_check_line(listing_check &check, const check_line &line)
     }
 }
 
-check_record settle_listing(const listing_check &check, std::uint64_t steps)
-{
-    check_record record;
-    record.check = check.check;
-    record.length_known = check.length_known;
-    record.byte_count = check.byte_count;
-    record.past_end_first = check.past_end_first;
-    record.past_end_count = check.past_end_last - check.past_end_first + (check.past_end_count > 0 ? 1 : 0);
-    if (!check.known)
-        return record;
-    std::uint64_t lines = listing_lines(check);
-    record.line_count = lines;
-    if (check.line_count < lines) {
-        record.missing_first = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + check.line_count);
-        record.missing_count = static_cast<std::uint32_t>(lines - check.line_count);
-    }
-    if (check.lines_missing || record.missing_count > 0) {
-        record.status = check_status::lines_missing;
-        return record;
-    }
+namespace {
 
+// The search on a listing whose lines are all in, against its check:
+// whether the check matches, and when not, the one choice that gives it.
+// Fills record's status, settled lines and lines to compare.
+void search_listing(const listing_check &check, search_budget &budget, check_record &record)
+{
     search work;
     work.check = &check;
-    work.budget.left = steps;
+    work.budget = budget;
     for (const open_line &open : check.open)
         work.typed.push_back({open_text(check, open), open.text_length, open.number});
     std::uint64_t target = check.crc_register ^ ~check.check;
@@ -512,11 +506,9 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
         apply_choice(work, matched, choice, record);
         if (wrong.found == 1)
             correct_good_line(check, wrong, record);
-        std::stable_sort(
-            record.settled.begin(), record.settled.end(),
-            [](const settled_line &one, const settled_line &other) { return one.fixed_index < other.fixed_index; });
     }
-    record.search_cut = work.budget.spent || (check.kept_cut && found != match_count::one);
+    budget = work.budget;
+    record.search_cut = record.search_cut || work.budget.spent || (check.kept_cut && found != match_count::one);
     if (found == match_count::none && record.search_cut)
         found = match_count::too_many;
     if (found == match_count::none && !every_line_has_choices && !work.candidates_cut && others_can_be_tried(round)) {
@@ -525,12 +517,12 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
             if (line.options.empty())
                 record.to_compare.push_back(check.open[line.open_index].number);
         doubt_fixes(check, record);
-        return record;
+        return;
     }
     switch (found) {
     case match_count::one:
         record.status = check_status::verified;
-        return record;
+        return;
     case match_count::none:
         record.status = check_status::no_match;
         break;
@@ -545,5 +537,172 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
     for (const open_line &open : check.open)
         record.to_compare.push_back(open.number);
     doubt_fixes(check, record);
+}
+
+// True when a line from first_index to last_index is missing: taken as
+// zeros for a gap, or not there at the end.
+bool lines_missing_in(const listing_check &check, std::uint64_t first_index, std::uint64_t last_index)
+{
+    if (last_index >= check.line_count)
+        return true;
+    auto gap = std::lower_bound(check.missing.begin(), check.missing.end(), first_index,
+                                [](const missing_run &run, std::uint64_t index) { return run.last < index; });
+    return gap != check.missing.end() && gap->first <= last_index;
+}
+
+// The lines of one page as a listing of their own, against the page's check.
+listing_check page_listing(const listing_check &check, const page_record &page)
+{
+    listing_check view;
+    view.known = true;
+    view.check = page.page_check;
+    view.headers_read = check.headers_read;
+    view.first_number = page.first_line;
+    std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
+    std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
+    view.length_known = true;
+    view.line_count = last - first + 1;
+    view.byte_count = view.line_count * LINE_BYTES;
+    for (std::uint64_t index = first; index <= last; ++index) {
+        view.crc_register = crc64_update(view.crc_register, check.kept[index].data(), LINE_BYTES);
+        view.kept.push_back(check.kept[index]);
+        line_places place = place_of(check, index);
+        keep_place(view, index - first, place.fixed_index, place.typed_number);
+    }
+    auto open = std::lower_bound(check.open.begin(), check.open.end(), first,
+                                 [](const open_line &line, std::uint64_t index) { return line.line_index < index; });
+    for (; open != check.open.end() && open->line_index <= last; ++open) {
+        open_line &copy = view.open.emplace_back(*open);
+        copy.line_index -= first;
+        copy.text_start = view.typed_text.size();
+        const char *text = open_text(check, *open);
+        view.typed_text.insert(view.typed_text.end(), text, text + open->text_length + 1);
+    }
+    return view;
+}
+
+// The listing with the lines of the verified pages made certain: the
+// letters the page's check settled, or a fix it kept.
+listing_check with_pages_settled(const listing_check &check, const std::vector<page_result> &pages,
+                                 const std::vector<settled_line> &settled)
+{
+    listing_check rest = check;
+    rest.open.clear();
+    std::uint64_t lines = rest.line_count;
+    auto verified_page = [&](std::uint64_t line_index) {
+        auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
+        for (const page_result &page : pages)
+            if (page.status == check_status::verified && page.first_line <= number && number <= page.last_line)
+                return true;
+        return false;
+    };
+    auto change_line = [&](std::uint64_t line_index, const unsigned char *bytes) {
+        unsigned char difference[LINE_BYTES];
+        for (std::size_t index = 0; index < LINE_BYTES; ++index)
+            difference[index] = static_cast<unsigned char>(rest.kept[line_index][index] ^ bytes[index]);
+        rest.crc_register ^=
+            crc64_zeros(crc64_update(0, difference, LINE_BYTES), (lines - 1 - line_index) * LINE_BYTES);
+        std::memcpy(rest.kept[line_index].data(), bytes, LINE_BYTES);
+    };
+    for (const open_line &open : check.open) {
+        if (!verified_page(open.line_index)) {
+            rest.open.push_back(open);
+            continue;
+        }
+        // A fix the page's check kept is no settled line.
+        if (open.certainty == line_certainty::fixed)
+            change_line(open.line_index, open.fix);
+    }
+    for (const settled_line &line : settled) {
+        unsigned char bytes[LINE_BYTES];
+        letters_to_bytes(line.letters, bytes);
+        change_line(line.number - FIRST_LINE_NUMBER, bytes);
+    }
+    return rest;
+}
+
+void sort_by_place(std::vector<settled_line> &settled)
+{
+    std::stable_sort(settled.begin(), settled.end(), [](const settled_line &one, const settled_line &other) {
+        return one.fixed_index < other.fixed_index;
+    });
+}
+
+// Every page with a check of its own is compared on its own once its lines
+// are all in, and settled by the search over its lines alone; each gets a
+// share of what the budget has left. The settled lines of the pages that
+// match go to settled.
+void settle_pages(const listing_check &check, search_budget &budget, check_record &record,
+                  std::vector<settled_line> &settled)
+{
+    std::size_t left = 0;
+    for (const page_record &page : check.pages)
+        left += page.has_page_check ? 1 : 0;
+    for (const page_record &page : check.pages) {
+        if (!page.has_page_check)
+            continue;
+        page_result &result = record.pages.emplace_back();
+        result.page = page.page;
+        result.page_count = page.page_count;
+        result.first_line = page.first_line;
+        result.last_line = page.last_line;
+        std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
+        std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
+        if (!check.kept_all || lines_missing_in(check, first, last)) {
+            result.status = check.kept_all ? check_status::lines_missing : check_status::too_many;
+            record.search_cut = record.search_cut || !check.kept_all;
+            --left;
+            continue;
+        }
+        listing_check view = page_listing(check, page);
+        search_budget part = budget_part(budget, left--);
+        std::uint64_t given = part.left;
+        check_record found;
+        search_listing(view, part, found);
+        give_back(budget, given, part);
+        record.search_cut = record.search_cut || found.search_cut;
+        result.status = found.status;
+        result.to_compare = found.to_compare;
+        if (found.status == check_status::verified)
+            for (const settled_line &line : found.settled)
+                settled.push_back(line);
+    }
+}
+
+} // namespace
+
+check_record settle_listing(const listing_check &check, std::uint64_t steps)
+{
+    check_record record;
+    record.check = check.check;
+    record.length_known = check.length_known;
+    record.byte_count = check.byte_count;
+    record.past_end_first = check.past_end_first;
+    record.past_end_count = check.past_end_last - check.past_end_first + (check.past_end_count > 0 ? 1 : 0);
+    if (!check.known)
+        return record;
+    std::uint64_t lines = listing_lines(check);
+    record.line_count = lines;
+    if (check.line_count < lines) {
+        record.missing_first = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + check.line_count);
+        record.missing_count = static_cast<std::uint32_t>(lines - check.line_count);
+    }
+    search_budget budget{steps, false};
+    std::vector<settled_line> settled;
+    settle_pages(check, budget, record, settled);
+    if (check.lines_missing || record.missing_count > 0) {
+        record.status = check_status::lines_missing;
+        record.settled = std::move(settled);
+        sort_by_place(record.settled);
+        return record;
+    }
+    if (record.pages.empty()) {
+        search_listing(check, budget, record);
+    } else {
+        listing_check rest = with_pages_settled(check, record.pages, settled);
+        search_listing(rest, budget, record);
+        record.settled.insert(record.settled.end(), settled.begin(), settled.end());
+    }
+    sort_by_place(record.settled);
     return record;
 }

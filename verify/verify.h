@@ -58,12 +58,31 @@ struct line_places {
     std::uint64_t typed_number = 0;
 };
 
+// A run of lines missing inside the listing, by their place.
+struct missing_run {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+// A printed page, as its header gives it.
+struct page_record {
+    std::uint32_t page = 0;
+    std::uint32_t page_count = 0;
+    std::uint32_t first_line = 0;
+    std::uint32_t last_line = 0;
+    bool has_page_check = false;
+    std::uint64_t page_check = 0;
+};
+
 // The bytes of every line are kept, for the search for a line wrong in a way
 // its checksum does not show, up to this many lines; past them that search
 // is given up, and the record says so.
 inline constexpr std::size_t KEPT_LINES_MAX = std::size_t{1} << 20;
 
 struct listing_check {
+    // The number of the first line: a page's lines searched on their own
+    // start at the page's first line.
+    std::uint32_t first_number = FIRST_LINE_NUMBER;
     bool known = false; // from --check or a page header
     bool given = false; // from --check
     std::uint64_t check = 0;
@@ -75,6 +94,9 @@ struct listing_check {
     std::uint64_t crc_register = CRC64_START;
     std::uint64_t line_count = 0; // lines from FIRST_LINE_NUMBER taken so far
     bool lines_missing = false;
+    std::vector<missing_run> missing;
+    // The pages whose headers were read, by their first line.
+    std::vector<page_record> pages;
     std::uint64_t fixed_lines = 0; // lines written to FIXED so far
     // Lines past the end that the page headers give, left out of the check.
     std::uint32_t past_end_first = 0;
@@ -148,6 +170,18 @@ struct settled_line {
     std::size_t typed_length = 0;
 };
 
+// What the check of one page found.
+struct page_result {
+    std::uint32_t page = 0;
+    std::uint32_t page_count = 0;
+    std::uint32_t first_line = 0;
+    std::uint32_t last_line = 0;
+    // verified, lines_missing (not compared), or why the search could not
+    // choose; too_many also when the lines' bytes were not kept.
+    check_status status = check_status::not_known;
+    std::vector<std::uint32_t> to_compare;
+};
+
 struct check_record {
     check_status status = check_status::not_known;
     std::uint64_t check = 0;
@@ -171,6 +205,8 @@ struct check_record {
     bool nothing_in_doubt = false;
     // The search stopped at its budget somewhere.
     bool search_cut = false;
+    // Each page that carries a check of its own, by its first line.
+    std::vector<page_result> pages;
 };
 
 // The most steps the search takes, over all its parts.

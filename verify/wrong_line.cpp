@@ -137,15 +137,14 @@ std::uint32_t bytes_sum(std::uint32_t number, const unsigned char *bytes)
 
 // Takes the change of line line_index into result when the line's checksum
 // still holds with it, or nearly: two errors cancel there as often as not.
-void try_change(const line_base &base, std::uint64_t line_index, std::initializer_list<std::uint16_t> changes,
-                wrong_line &result)
+void try_change(const line_base &base, std::uint64_t line_index, std::uint32_t number,
+                std::initializer_list<std::uint16_t> changes, wrong_line &result)
 {
     unsigned char bytes[LINE_BYTES];
     std::memcpy(bytes, base.bytes, LINE_BYTES);
     for (std::uint16_t change : changes)
         if (change != letter_change::NO_SECOND_LETTER)
             put_letter_change(bytes, change);
-    auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
     if (std::memcmp(bytes, base.bytes, LINE_BYTES) == 0 || !checksums_agree(bytes_sum(number, bytes), base.checksum))
         return;
     char letters[LETTER_COUNT];
@@ -165,18 +164,18 @@ constexpr std::size_t place_of(std::uint16_t change)
 
 // The changes of up to three letters of base whose move is wanted, or up
 // to four when deep. False when the budget could not pay for it.
-bool search_line(const change_tables &tables, const line_base &base, std::uint64_t line_index, std::uint64_t wanted,
-                 bool deep, wrong_line &result, search_budget &budget)
+bool search_line(const change_tables &tables, const line_base &base, std::uint64_t line_index, std::uint32_t number,
+                 std::uint64_t wanted, bool deep, wrong_line &result, search_budget &budget)
 {
     if (!spend(budget, (1 + tables.singles.size() + (deep ? tables.changes.size() : 0)) * LOOKUP_STEPS))
         return false;
     for (auto [match, end] = entries_moving(tables.index, wanted); match != end; ++match)
-        try_change(base, line_index, {match->first, match->second}, result);
+        try_change(base, line_index, number, {match->first, match->second}, result);
     for (const letter_change &single : tables.singles)
         for (auto [match, end] = entries_moving(tables.index, wanted ^ single.move); match != end; ++match)
             if (match->second != letter_change::NO_SECOND_LETTER && place_of(single.first) != place_of(match->first) &&
                 place_of(single.first) != place_of(match->second))
-                try_change(base, line_index, {single.first, match->first, match->second}, result);
+                try_change(base, line_index, number, {single.first, match->first, match->second}, result);
     for (std::size_t index = 0; deep && index < tables.changes.size(); ++index) {
         const letter_change &low = tables.changes[index];
         if (low.second == letter_change::NO_SECOND_LETTER)
@@ -185,7 +184,7 @@ bool search_line(const change_tables &tables, const line_base &base, std::uint64
             if (match->second != letter_change::NO_SECOND_LETTER && place_of(match->first) != place_of(low.first) &&
                 place_of(match->first) != place_of(low.second) && place_of(match->second) != place_of(low.first) &&
                 place_of(match->second) != place_of(low.second))
-                try_change(base, line_index, {low.first, low.second, match->first, match->second}, result);
+                try_change(base, line_index, number, {low.first, low.second, match->first, match->second}, result);
     }
     return true;
 }
@@ -204,7 +203,7 @@ wrong_line find_wrong_line(const listing_check &check, const std::vector<line_ch
     std::uint64_t wanted = residual;
     std::size_t open_index = check.open.size();
     for (std::size_t line_index = check.kept.size(); line_index-- > 0 && result.found < 2;) {
-        auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
+        auto number = static_cast<std::uint32_t>(check.first_number + line_index);
         line_base base;
         if (open_index > 0 && check.open[open_index - 1].line_index == line_index) {
             --open_index;
@@ -219,8 +218,8 @@ wrong_line find_wrong_line(const listing_check &check, const std::vector<line_ch
                     unsigned char difference[LINE_BYTES];
                     for (std::size_t index = 0; index < LINE_BYTES; ++index)
                         difference[index] = static_cast<unsigned char>(as_read.bytes[index] ^ base.bytes[index]);
-                    if (!search_line(tables, as_read, line_index, wanted ^ crc64_update(0, difference, LINE_BYTES),
-                                     true, result, budget))
+                    if (!search_line(tables, as_read, line_index, number,
+                                     wanted ^ crc64_update(0, difference, LINE_BYTES), true, result, budget))
                         break;
                 }
             }
@@ -228,7 +227,7 @@ wrong_line find_wrong_line(const listing_check &check, const std::vector<line_ch
             std::memcpy(base.bytes, check.kept[line_index].data(), LINE_BYTES);
             base.checksum = bytes_sum(number, base.bytes);
         }
-        if (!search_line(tables, base, line_index, wanted, line_index == deep_line, result, budget))
+        if (!search_line(tables, base, line_index, number, wanted, line_index == deep_line, result, budget))
             break;
         wanted = line_back(wanted);
     }
