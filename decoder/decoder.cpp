@@ -168,6 +168,8 @@ int run_velk2bin(int argc, char **argv)
     output_file file;
     switch (create_output_file(TOOL, argv[1], output_mode::in_place, input, buffer, FILE_BLOCK_SIZE, file)) {
     case create_outcome::created:
+    // Written in place, a file of any kind is taken.
+    case create_outcome::not_regular:
         break;
     case create_outcome::failed:
         return finish_run(TOOL, 0, true);

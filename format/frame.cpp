@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t INPUT_READ_SIZE = std::size_t{64} * 1024;
+constexpr std::size_t COPY_READ_SIZE = std::size_t{64} * 1024;
 
 bool is(const char *argument, const char *text)
 {
@@ -158,6 +159,8 @@ create_outcome create_output_file(const char *tool, const char *name, output_mod
     else
         error = platform_begin_output(name, mode, keep_apart, sizeof keep_apart / sizeof keep_apart[0], file.target,
                                       &clash);
+    if (error == PLATFORM_NOT_REGULAR)
+        return create_outcome::not_regular;
     if (error != 0) {
         report_failure(tool, "cannot create", error, name);
         return create_outcome::failed;
@@ -200,7 +203,92 @@ void write_buffered(output_file &file)
     file.fill = 0;
 }
 
+// Ends file after a failure of its own, reported by the caller: its
+// temporary file goes, and end_files finds it ended.
+void abandon_output(output_file &file)
+{
+    int close_error = 0;
+    end_output(file.target, false, &close_error);
+    file.fill = 0;
+}
+
+// Writes from the start of the file open on descriptor into file, with the
+// edits in place of their lines. Returns 0, or the reason the read failed;
+// a failed write is left in file.error.
+int copy_with_edits(int descriptor, output_file &file, const output_line_edit *edits, std::size_t count)
+{
+    char chunk[COPY_READ_SIZE];
+    std::uint64_t offset = 0;
+    std::uint64_t line_index = 0;
+    std::size_t next = 0;
+    bool line_start = true;
+    bool skipping = false;
+    for (;;) {
+        int error = 0;
+        long got = platform_read_at(descriptor, chunk, sizeof chunk, offset, &error);
+        if (got < 0)
+            return error;
+        if (got == 0 || file.error != 0)
+            return 0;
+        offset += static_cast<std::uint64_t>(got);
+        const char *piece = chunk;
+        const char *end = chunk + got;
+        while (piece < end) {
+            if (line_start) {
+                skipping = next < count && edits[next].line_index == line_index;
+                if (skipping) {
+                    write_file(file, edits[next].text, edits[next].length);
+                    ++next;
+                }
+                line_start = false;
+            }
+            const auto *line_end =
+                static_cast<const char *>(std::memchr(piece, '\n', static_cast<std::size_t>(end - piece)));
+            const char *piece_end = line_end != nullptr ? line_end + 1 : end;
+            if (!skipping)
+                write_file(file, piece, static_cast<std::size_t>(piece_end - piece));
+            if (line_end != nullptr) {
+                line_start = true;
+                ++line_index;
+            }
+            piece = piece_end;
+        }
+    }
+}
+
 } // namespace
+
+bool replace_output_lines(const char *tool, output_file &file, const output_line_edit *edits, std::size_t count)
+{
+    write_buffered(file);
+    int error = file.error;
+    // A device or pipe written in place cannot be read back.
+    if (error == 0 && !file.target.replacing)
+        error = ESPIPE;
+    platform_output previous;
+    if (error == 0)
+        error = platform_begin_next_temporary(file.target, previous);
+    if (error != 0) {
+        report_failure(tool, "cannot write", error, file.name);
+        abandon_output(file);
+        return false;
+    }
+    // The new temporary file becomes the file's, the one written so far is
+    // read from.
+    std::swap(file.target, previous);
+    error = copy_with_edits(previous.descriptor, file, edits, count);
+    write_buffered(file);
+    if (error == 0)
+        error = file.error;
+    int close_error = 0;
+    end_output(previous, false, &close_error);
+    if (error != 0) {
+        report_failure(tool, "cannot write", error, file.name);
+        abandon_output(file);
+        return false;
+    }
+    return true;
+}
 
 void write_file(output_file &file, const char *text, std::size_t length)
 {

@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // Exit codes shared by the tools; EXIT_IO_FAILURE (format.h) wins over a
 // bad-input verdict, which wins over success.
@@ -85,12 +86,13 @@ struct output_file {
     platform_output target;
 };
 
-enum class create_outcome { created, failed, is_input, is_output };
+enum class create_outcome { created, failed, is_input, is_output, not_regular };
 
 // Creates name by mode for writing through buffer (room for at least
 // block_size bytes). It must not be the ordinary file open as input nor the
 // one on standard output: is_input and is_output say which it was, with
-// nothing touched. failed follows the report "tool: cannot create NAME:
+// nothing touched; not_regular says that mode replace_regular found no
+// regular file there. failed follows the report "tool: cannot create NAME:
 // reason".
 create_outcome create_output_file(const char *tool, const char *name, output_mode mode, const input_file &input,
                                   char *buffer, std::size_t block_size, output_file &file);
@@ -101,6 +103,25 @@ void write_file(output_file &file, const char *text, std::size_t length);
 // Writes out the full blocks of what the tool has put at buffer + fill and
 // counted into fill, keeping the rest. Returns false once a write failed.
 bool pass_full_blocks(output_file &file);
+
+// A whole line to put in place of line line_index of what was written
+// (counted from 0, each line ending with its LF; the last may have none).
+// text is a whole line and ends with LF.
+struct output_line_edit {
+    std::uint64_t line_index;
+    const char *text;
+    std::size_t length;
+};
+
+// Puts the count edits, sorted by line_index and at most one a line, in
+// place of the lines of what was written to file, a replacing one that has
+// not yet been ended; edits past the last line are not applied. Only the
+// tool's own temporary file is read back: the edited text goes to another
+// one beside the file's name, which then takes over from it, so that
+// end_files still puts the file in place once. Returns false after
+// reporting "tool: cannot write NAME: reason" (a write that had failed
+// before included), with the temporary files removed and the file ended.
+bool replace_output_lines(const char *tool, output_file &file, const output_line_edit *edits, std::size_t count);
 
 // The end of the files of a run: a read error of input (error, 0 for none)
 // is reported, a named input closed, file (may be nullptr) written out and

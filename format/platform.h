@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr int STANDARD_INPUT = 0;
 inline constexpr int STANDARD_OUTPUT = 1;
@@ -12,6 +13,11 @@ inline constexpr int STANDARD_ERROR = 2;
 // the reason in *error. Interrupted reads are retried.
 long platform_read(int descriptor, char *buffer, std::size_t size, int *error);
 
+// Reads up to size bytes at offset of a file, leaving its position for
+// writing as it was. Returns the count, 0 past its end, or -1 with the
+// reason in *error.
+long platform_read_at(int descriptor, char *buffer, std::size_t size, std::uint64_t offset, int *error);
+
 // Writes all length bytes. Returns 0, or the reason of the failed write.
 int platform_write(int descriptor, const char *data, std::size_t length);
 
@@ -19,10 +25,14 @@ int platform_write(int descriptor, const char *data, std::size_t length);
 inline constexpr std::size_t PLATFORM_NAME_MAX = 4096;
 
 // An output file being written: either name itself, or a temporary file
-// beside it that takes its place at the end.
+// beside it, open for reading too, that takes its place at the end.
 struct platform_output {
     int descriptor = -1;
     bool replacing = false;
+    // Holds the temporary file against other runs until it is released.
+    int guard = -1;
+    // Where the guard against signals keeps the temporary file's name.
+    int cleanup_slot = -1;
     char final_name[PLATFORM_NAME_MAX];
     char temporary_name[PLATFORM_NAME_MAX + 32];
 };
@@ -31,11 +41,16 @@ struct platform_output {
 enum class output_mode {
     // Name itself, emptied once the checks have passed.
     in_place,
-    // A temporary file in the folder of name (of the file a link names),
-    // which the end of the run puts in its place; a device or pipe is
-    // written in place, as nothing there can be kept.
-    replace,
+    // A regular file or a new name only, written as a temporary file in the
+    // folder of name (of the file a link names), which the end of the run
+    // puts in its place; a device or pipe, where nothing could be kept, is
+    // refused.
+    replace_regular,
 };
+
+// What platform_begin_output returns when mode replace_regular refuses
+// name for being no regular file; no error number has this value.
+inline constexpr int PLATFORM_NOT_REGULAR = -1;
 
 // Opens name for writing by mode, unless it is the very ordinary file open
 // on one of the descriptors of keep_apart (a device may be open on both).
@@ -45,8 +60,19 @@ enum class output_mode {
 // keep_apart[index], stores index in *clash and returns 0 with nothing
 // opened; else *clash is -1. The descriptor is never a standard one. name
 // is not empty and shorter than PLATFORM_NAME_MAX.
+//
+// The temporary file of a replacing mode is named after the file it
+// replaces (.velk-NAME.part), so that the next run reuses what a killed
+// one left; while another run holds that name, or it is not a plain file
+// of the user's own, a new name with the process id is taken instead.
 int platform_begin_output(const char *name, output_mode mode, const int *keep_apart, int keep_apart_count,
                           platform_output &output, int *clash);
+
+// Creates another temporary file for the file that replacing output
+// replaces, open for reading and writing, with output's permissions and
+// guarded against signals the same way; output stays as it is. Returns 0
+// with it in next, or the error number.
+int platform_begin_next_temporary(const platform_output &output, platform_output &next);
 
 // Makes what was written to descriptor last through a crash of the system.
 // Returns 0 or the reason it failed.
@@ -56,9 +82,9 @@ int platform_sync(int descriptor);
 // Returns 0 or the reason it failed.
 int platform_replace(const platform_output &output);
 
-// Ends the guard against signals that platform_begin_output put on the
+// Ends the guards against signals and other runs that were put on the
 // temporary file of output, removing the file first when remove is true.
-void platform_release_temporary(const platform_output &output, bool remove);
+void platform_release_temporary(platform_output &output, bool remove);
 
 // Opens name for reading. Returns the descriptor or -1 with *error set.
 int platform_open(const char *name, int *error);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,19 @@ long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
 {
     for (;;) {
         ssize_t count = read(descriptor, buffer, size);
+        if (count >= 0)
+            return count;
+        if (errno != EINTR) {
+            *error = errno;
+            return -1;
+        }
+    }
+}
+
+long platform_read_at(int descriptor, char *buffer, std::size_t size, std::uint64_t offset, int *error)
+{
+    for (;;) {
+        ssize_t count = pread(descriptor, buffer, size, static_cast<off_t>(offset));
         if (count >= 0)
             return count;
         if (errno != EINTR) {
@@ -74,47 +88,50 @@ int platform_open(const char *name, int *error)
 
 namespace {
 
-// The signals that end a run before its temporary file is put in place; it
-// is removed first, then the signal ends the process as it would have.
+// The signals that end a run before its temporary files are put in place;
+// they are removed first, then the signal ends the process as it would have.
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int CLEANUP_SIGNAL_COUNT = sizeof CLEANUP_SIGNALS / sizeof CLEANUP_SIGNALS[0];
+// A file being written and the one that takes over from it.
+constexpr int CLEANUP_SLOTS = 2;
 constexpr int TEMPORARY_ATTEMPTS = 100;
 
-// Only the handler reads these, and only while pending is set.
-char pending_temporary[PLATFORM_NAME_MAX + 32];
-volatile std::sig_atomic_t temporary_pending = 0;
+// Only the handler reads the names, and only while their slot is pending.
+char pending_temporaries[CLEANUP_SLOTS][PLATFORM_NAME_MAX + 32];
+volatile std::sig_atomic_t temporary_pending[CLEANUP_SLOTS];
+bool handlers_armed = false;
 bool handler_installed[CLEANUP_SIGNAL_COUNT];
 
-extern "C" void remove_temporary_and_end(int signal_number)
+extern "C" void remove_temporaries_and_end(int signal_number)
 {
-    if (temporary_pending != 0)
-        unlink(pending_temporary);
-    temporary_pending = 0;
+    for (int slot = 0; slot < CLEANUP_SLOTS; ++slot) {
+        if (temporary_pending[slot] != 0)
+            unlink(pending_temporaries[slot]);
+        temporary_pending[slot] = 0;
+    }
     // SA_RESETHAND has put back the default: the signal, raised again, ends
     // the process once this handler returns.
     static_cast<void>(raise(signal_number));
 }
 
 // A signal that was ignored stays ignored: a closed pipe then fails the
-// write, which removes the temporary file on the ordinary way out.
-void arm_cleanup(const char *temporary)
+// write, which removes the temporary files on the ordinary way out.
+void install_handlers()
 {
-    std::strcpy(pending_temporary, temporary);
-    temporary_pending = 1;
     for (int index = 0; index < CLEANUP_SIGNAL_COUNT; ++index) {
         struct sigaction current {};
         handler_installed[index] = false;
         if (sigaction(CLEANUP_SIGNALS[index], nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
             continue;
         struct sigaction cleanup {};
-        cleanup.sa_handler = remove_temporary_and_end;
+        cleanup.sa_handler = remove_temporaries_and_end;
         cleanup.sa_flags = SA_RESETHAND;
         sigemptyset(&cleanup.sa_mask);
         handler_installed[index] = sigaction(CLEANUP_SIGNALS[index], &cleanup, nullptr) == 0;
     }
 }
 
-void disarm_cleanup()
+void restore_handlers()
 {
     for (int index = 0; index < CLEANUP_SIGNAL_COUNT; ++index) {
         if (!handler_installed[index])
@@ -125,7 +142,36 @@ void disarm_cleanup()
         sigaction(CLEANUP_SIGNALS[index], &default_action, nullptr);
         handler_installed[index] = false;
     }
-    temporary_pending = 0;
+}
+
+// Puts temporary under the guard against signals. Returns its slot, or -1
+// when every slot is taken.
+int arm_cleanup(const char *temporary)
+{
+    int slot = 0;
+    while (slot < CLEANUP_SLOTS && temporary_pending[slot] != 0)
+        ++slot;
+    if (slot == CLEANUP_SLOTS)
+        return -1;
+    std::strcpy(pending_temporaries[slot], temporary);
+    temporary_pending[slot] = 1;
+    if (!handlers_armed)
+        install_handlers();
+    handlers_armed = true;
+    return slot;
+}
+
+void disarm_cleanup(int slot)
+{
+    if (slot < 0)
+        return;
+    temporary_pending[slot] = 0;
+    for (int other = 0; other < CLEANUP_SLOTS; ++other) {
+        if (temporary_pending[other] != 0)
+            return;
+    }
+    restore_handlers();
+    handlers_armed = false;
 }
 
 // 1 when descriptor has the ordinary file of status open, 0 when not (a
@@ -179,11 +225,71 @@ int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count
     return 0;
 }
 
-// Creates a new file beside target for writing, named into temporary.
+// The umask of the process, which reading sets for a moment.
+mode_t current_umask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The length of the folder part of name, its last slash included.
+int folder_length_of(const char *name)
+{
+    const char *slash = std::strrchr(name, '/');
+    return slash == nullptr ? 0 : static_cast<int>(slash - name + 1);
+}
+
+bool same_file(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Opens the temporary file named after target beside it, named into
+// temporary, locked against other runs and emptied, with a second
+// descriptor that holds the lock in *guard. Returns the descriptor, or -1
+// when that name is not free to use: another run holds it, it is no
+// regular file of this user's with one link (a link placed there must not
+// lead the writing elsewhere), it is one of keep_apart, or it cannot be
+// opened. A killed run's lock has gone with it, so its leftover is reused.
+int open_reusable_temporary(const char *target, const int *keep_apart, int keep_apart_count, char *temporary,
+                            std::size_t size, int *guard)
+{
+    int folder_length = folder_length_of(target);
+    int length = std::snprintf(temporary, size, "%.*s.velk-%s.part", folder_length, target, target + folder_length);
+    if (length < 0 || static_cast<std::size_t>(length) >= size)
+        return -1;
+    int error = 0;
+    // Not emptied on opening, as it may not be ours; a FIFO put there must
+    // not hold the open up.
+    int descriptor = open_file(temporary, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, &error);
+    if (descriptor < 0)
+        return -1;
+    struct stat opened;
+    struct stat named;
+    int clash = -1;
+    int flags = fcntl(descriptor, F_GETFL);
+    // The name is checked again under the lock: a run that held it may have
+    // put the file in the place of target since it was opened here.
+    bool usable = flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
+                  S_ISREG(opened.st_mode) && opened.st_uid == geteuid() && opened.st_nlink == 1 &&
+                  lstat(temporary, &named) == 0 && same_file(opened, named) &&
+                  find_clash(opened, keep_apart, keep_apart_count, &clash) == 0 && clash < 0 && flags >= 0 &&
+                  fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 && ftruncate(descriptor, 0) == 0;
+    int holder = usable ? fcntl(descriptor, F_DUPFD_CLOEXEC, STANDARD_ERROR + 1) : -1;
+    if (holder < 0) {
+        close(descriptor);
+        return -1;
+    }
+    *guard = holder;
+    return descriptor;
+}
+
+// Creates a new file beside target for writing and reading, named into
+// temporary after the process.
 int create_temporary(const char *target, char *temporary, std::size_t size, int *error)
 {
-    const char *slash = std::strrchr(target, '/');
-    int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
+    int folder_length = folder_length_of(target);
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
         int length = std::snprintf(temporary, size, "%.*s.velk-%ld-%d", folder_length, target,
                                    static_cast<long>(getpid()), attempt);
@@ -191,11 +297,26 @@ int create_temporary(const char *target, char *temporary, std::size_t size, int 
             *error = ENAMETOOLONG;
             return -1;
         }
-        int descriptor = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, error);
+        int descriptor = open_file(temporary, O_RDWR | O_CREAT | O_EXCL, error);
         if (descriptor >= 0 || *error != EEXIST)
             return descriptor;
     }
     return -1;
+}
+
+// Puts the new temporary file of output, open on descriptor, under the guard
+// against signals. Returns 0, or the error with the file removed.
+int guard_temporary(int descriptor, platform_output &output)
+{
+    output.cleanup_slot = arm_cleanup(output.temporary_name);
+    if (output.cleanup_slot < 0) {
+        close(descriptor);
+        platform_release_temporary(output, true);
+        return EMFILE;
+    }
+    output.descriptor = descriptor;
+    output.replacing = true;
+    return 0;
 }
 
 } // namespace
@@ -210,9 +331,10 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
     // A link named as the file: the file it leads to is replaced, so that
     // the link stays a link. A name that leads nowhere yet is taken as it is.
     char resolved[PATH_MAX];
-    if (realpath(name, resolved) != nullptr && std::strlen(resolved) < sizeof output.final_name)
+    bool resolved_name = realpath(name, resolved) != nullptr;
+    if (resolved_name && std::strlen(resolved) < sizeof output.final_name)
         std::strcpy(output.final_name, resolved);
-    else if (errno == ENOENT)
+    else if (!resolved_name && errno == ENOENT)
         std::strcpy(output.final_name, name);
     else
         return errno;
@@ -224,23 +346,42 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
     if (exists && S_ISDIR(status.st_mode))
         return EISDIR;
     if (exists && !S_ISREG(status.st_mode))
-        return begin_in_place(output.final_name, keep_apart, keep_apart_count, output, clash);
+        return PLATFORM_NOT_REGULAR;
+    // A link to a file that has lost its name, such as a descriptor of a
+    // deleted file: there is no name to put the new file in place of, and
+    // the link itself must stay.
+    if (exists && !resolved_name)
+        return ENOENT;
     if (exists) {
         if (int error = find_clash(status, keep_apart, keep_apart_count, clash); error != 0 || *clash >= 0)
             return error;
     }
     int error = 0;
-    int descriptor = create_temporary(output.final_name, output.temporary_name, sizeof output.temporary_name, &error);
+    int descriptor = open_reusable_temporary(output.final_name, keep_apart, keep_apart_count, output.temporary_name,
+                                             sizeof output.temporary_name, &output.guard);
+    if (descriptor < 0)
+        descriptor = create_temporary(output.final_name, output.temporary_name, sizeof output.temporary_name, &error);
     if (descriptor < 0)
         return error;
     // The new file keeps the mode of the old one where the system lets it;
-    // a new name gets what the umask leaves of 0666.
-    if (exists)
+    // a new name gets what the umask leaves of 0666, also from a file that a
+    // killed run left.
+    static_cast<void>(fchmod(descriptor, exists ? status.st_mode & 07777 : 0666 & ~current_umask()));
+    return guard_temporary(descriptor, output);
+}
+
+int platform_begin_next_temporary(const platform_output &output, platform_output &next)
+{
+    next = platform_output{};
+    std::strcpy(next.final_name, output.final_name);
+    int error = 0;
+    int descriptor = create_temporary(next.final_name, next.temporary_name, sizeof next.temporary_name, &error);
+    if (descriptor < 0)
+        return error;
+    struct stat status;
+    if (fstat(output.descriptor, &status) == 0)
         static_cast<void>(fchmod(descriptor, status.st_mode & 07777));
-    arm_cleanup(output.temporary_name);
-    output.descriptor = descriptor;
-    output.replacing = true;
-    return 0;
+    return guard_temporary(descriptor, next);
 }
 
 int platform_sync(int descriptor)
@@ -258,11 +399,16 @@ int platform_replace(const platform_output &output)
     return 0;
 }
 
-void platform_release_temporary(const platform_output &output, bool remove)
+void platform_release_temporary(platform_output &output, bool remove)
 {
     if (remove)
         unlink(output.temporary_name);
-    disarm_cleanup();
+    // Only now may another run take the name over.
+    if (output.guard >= 0)
+        close(output.guard);
+    output.guard = -1;
+    disarm_cleanup(output.cleanup_slot);
+    output.cleanup_slot = -1;
 }
 
 int platform_close(int descriptor)

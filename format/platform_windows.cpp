@@ -219,6 +219,38 @@ long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
     }
 }
 
+long platform_read_at(int descriptor, char *buffer, std::size_t size, std::uint64_t offset, int *error)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr) {
+        *error = EBADF;
+        return -1;
+    }
+    // A read at an offset moves the position of a handle opened for plain
+    // reads and writes: it is put back, so that writing goes on where it was.
+    LARGE_INTEGER position{};
+    if (!SetFilePointerEx(slot->handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+        *error = last_error();
+        return -1;
+    }
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(offset);
+    place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD request = size > LARGEST_TRANSFER ? LARGEST_TRANSFER : static_cast<DWORD>(size);
+    DWORD count = 0;
+    bool done = ReadFile(slot->handle, buffer, request, &count, &place) != 0;
+    DWORD code = GetLastError();
+    if (!SetFilePointerEx(slot->handle, position, nullptr, FILE_BEGIN)) {
+        *error = last_error();
+        return -1;
+    }
+    if (!done && code != ERROR_HANDLE_EOF) {
+        *error = error_from_windows(code);
+        return -1;
+    }
+    return done ? static_cast<long>(count) : 0;
+}
+
 int platform_write(int descriptor, const char *data, std::size_t length)
 {
     descriptor_slot *slot = slot_of(descriptor);
@@ -259,17 +291,65 @@ int platform_open(const char *name, int *error)
 namespace {
 
 constexpr int TEMPORARY_ATTEMPTS = 100;
+// A file being written and the one that takes over from it.
+constexpr int CLEANUP_SLOTS = 2;
 
 // The console's Ctrl-C and Ctrl-Break end the process on another thread;
-// the temporary file, opened for deletion, goes first.
-char pending_temporary[PLATFORM_NAME_MAX + 32];
-volatile LONG temporary_pending = 0;
+// the temporary files, opened for deletion, go first.
+char pending_temporaries[CLEANUP_SLOTS][PLATFORM_NAME_MAX + 32];
+volatile LONG temporary_pending[CLEANUP_SLOTS];
+bool handler_set = false;
 
-BOOL WINAPI remove_temporary(DWORD)
+BOOL WINAPI remove_temporaries(DWORD)
 {
-    if (InterlockedExchange(&temporary_pending, 0) != 0)
-        DeleteFileA(pending_temporary);
+    for (int slot = 0; slot < CLEANUP_SLOTS; ++slot) {
+        if (InterlockedExchange(&temporary_pending[slot], 0) != 0)
+            DeleteFileA(pending_temporaries[slot]);
+    }
     return FALSE;
+}
+
+// Puts temporary under the guard against Ctrl-C. Returns its slot, or -1
+// when every slot is taken.
+int arm_cleanup(const char *temporary)
+{
+    int slot = 0;
+    while (slot < CLEANUP_SLOTS && temporary_pending[slot] != 0)
+        ++slot;
+    if (slot == CLEANUP_SLOTS)
+        return -1;
+    std::strcpy(pending_temporaries[slot], temporary);
+    InterlockedExchange(&temporary_pending[slot], 1);
+    if (!handler_set)
+        SetConsoleCtrlHandler(remove_temporaries, TRUE);
+    handler_set = true;
+    return slot;
+}
+
+void disarm_cleanup(int slot)
+{
+    if (slot < 0)
+        return;
+    InterlockedExchange(&temporary_pending[slot], 0);
+    for (int other = 0; other < CLEANUP_SLOTS; ++other) {
+        if (temporary_pending[other] != 0)
+            return;
+    }
+    SetConsoleCtrlHandler(remove_temporaries, FALSE);
+    handler_set = false;
+}
+
+// Gives handle a descriptor. Returns it, or -1 with the handle closed when
+// none is free.
+int take_descriptor(HANDLE handle)
+{
+    int descriptor = free_descriptor();
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return -1;
+    }
+    slots[descriptor] = descriptor_slot{handle};
+    return descriptor;
 }
 
 // 1 when handle and the one of descriptor hold the same disk file, 0 when
@@ -336,7 +416,65 @@ int begin_in_place(const char *name, const int *keep_apart, int keep_apart_count
     return 0;
 }
 
-// Creates a new file beside target for writing, named into temporary.
+// The length of the folder part of name, its last separator included.
+int folder_length_of(const char *name)
+{
+    int folder_length = 0;
+    for (int index = 0; name[index] != '\0'; ++index) {
+        if (name[index] == '/' || name[index] == '\\' || name[index] == ':')
+            folder_length = index + 1;
+    }
+    return folder_length;
+}
+
+// Opens the temporary file named after target beside it, named into
+// temporary, emptied, with a second handle that holds it against other runs
+// in *guard. It is shared with no other opening but a deletion, which this
+// run's own move of it into place needs: while a run holds it, another's
+// opening fails with a sharing violation. Returns the descriptor, or -1 when
+// that name is not free to use: another run holds it, it is a link or no
+// plain file with one name, it is one of keep_apart, or it cannot be
+// opened. A killed run's handles have gone with it, so its leftover is
+// reused.
+int open_reusable_temporary(const char *target, const int *keep_apart, int keep_apart_count, char *temporary,
+                            std::size_t size, int *guard)
+{
+    int folder_length = folder_length_of(target);
+    int length = std::snprintf(temporary, size, "%.*s.velk-%s.part", folder_length, target, target + folder_length);
+    if (length < 0 || static_cast<std::size_t>(length) >= size)
+        return -1;
+    HANDLE handle = CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION file;
+    int clash = -1;
+    HANDLE holder = nullptr;
+    bool usable =
+        GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &file) &&
+        (file.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        file.nNumberOfLinks == 1 && find_clash(handle, keep_apart, keep_apart_count, &clash) == 0 && clash < 0 &&
+        SetEndOfFile(handle) &&
+        DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &holder, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    if (!usable) {
+        CloseHandle(handle);
+        return -1;
+    }
+    int descriptor = take_descriptor(handle);
+    if (descriptor < 0) {
+        CloseHandle(holder);
+        return -1;
+    }
+    *guard = take_descriptor(holder);
+    if (*guard < 0) {
+        platform_close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Creates a new file beside target for writing and reading, named into
+// temporary after the process.
 int create_temporary(const char *target, char *temporary, std::size_t size, int *error)
 {
     int descriptor = free_descriptor();
@@ -344,11 +482,7 @@ int create_temporary(const char *target, char *temporary, std::size_t size, int 
         *error = EMFILE;
         return -1;
     }
-    int folder_length = 0;
-    for (int index = 0; target[index] != '\0'; ++index) {
-        if (target[index] == '/' || target[index] == '\\' || target[index] == ':')
-            folder_length = index + 1;
-    }
+    int folder_length = folder_length_of(target);
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
         int length = std::snprintf(temporary, size, "%.*s.velk-%lu-%d", folder_length, target,
                                    static_cast<unsigned long>(GetCurrentProcessId()), attempt);
@@ -356,8 +490,9 @@ int create_temporary(const char *target, char *temporary, std::size_t size, int 
             *error = ENAMETOOLONG;
             return -1;
         }
-        HANDLE handle = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             slots[descriptor] = descriptor_slot{handle};
             return descriptor;
@@ -367,6 +502,21 @@ int create_temporary(const char *target, char *temporary, std::size_t size, int 
             return -1;
     }
     return -1;
+}
+
+// Puts the new temporary file of output, open on descriptor, under the guard
+// against Ctrl-C. Returns 0, or the error with the file removed.
+int guard_temporary(int descriptor, platform_output &output)
+{
+    output.cleanup_slot = arm_cleanup(output.temporary_name);
+    if (output.cleanup_slot < 0) {
+        platform_close(descriptor);
+        platform_release_temporary(output, true);
+        return EMFILE;
+    }
+    output.descriptor = descriptor;
+    output.replacing = true;
+    return 0;
 }
 
 } // namespace
@@ -400,18 +550,27 @@ int platform_begin_output(const char *name, output_mode mode, const int *keep_ap
         if (error != 0 || *clash >= 0)
             return error;
         if (!disk)
-            return begin_in_place(name, keep_apart, keep_apart_count, output, clash);
+            return PLATFORM_NOT_REGULAR;
     }
     int error = 0;
-    int descriptor = create_temporary(name, output.temporary_name, sizeof output.temporary_name, &error);
+    int descriptor = open_reusable_temporary(name, keep_apart, keep_apart_count, output.temporary_name,
+                                             sizeof output.temporary_name, &output.guard);
+    if (descriptor < 0)
+        descriptor = create_temporary(name, output.temporary_name, sizeof output.temporary_name, &error);
     if (descriptor < 0)
         return error;
-    std::strcpy(pending_temporary, output.temporary_name);
-    InterlockedExchange(&temporary_pending, 1);
-    SetConsoleCtrlHandler(remove_temporary, TRUE);
-    output.descriptor = descriptor;
-    output.replacing = true;
-    return 0;
+    return guard_temporary(descriptor, output);
+}
+
+int platform_begin_next_temporary(const platform_output &output, platform_output &next)
+{
+    next = platform_output{};
+    std::strcpy(next.final_name, output.final_name);
+    int error = 0;
+    int descriptor = create_temporary(next.final_name, next.temporary_name, sizeof next.temporary_name, &error);
+    if (descriptor < 0)
+        return error;
+    return guard_temporary(descriptor, next);
 }
 
 int platform_sync(int descriptor)
@@ -431,12 +590,16 @@ int platform_replace(const platform_output &output)
     return 0;
 }
 
-void platform_release_temporary(const platform_output &output, bool remove)
+void platform_release_temporary(platform_output &output, bool remove)
 {
-    InterlockedExchange(&temporary_pending, 0);
-    SetConsoleCtrlHandler(remove_temporary, FALSE);
+    disarm_cleanup(output.cleanup_slot);
+    output.cleanup_slot = -1;
     if (remove)
         DeleteFileA(output.temporary_name);
+    // Only now may another run take the name over.
+    if (output.guard >= 0)
+        platform_close(output.guard);
+    output.guard = -1;
 }
 
 int platform_close(int descriptor)

@@ -18,7 +18,8 @@ constexpr char HELP[] = "Reads a typed listing from FILE or standard input and r
                         "bad line, each single error that explains it: a fix, several possible\n"
                         "repairs, or none; lines missing or typed twice; and a summary last.\n"
                         "\n"
-                        "  -o FIXED   also write the repaired listing to FIXED\n"
+                        "  -o FIXED   also write the repaired listing to FIXED, a regular file or a\n"
+                        "             new name, replaced once the run is complete\n"
                         "  --check CHECK\n"
                         "             the check of the whole listing, as bin2velk --check or the\n"
                         "             page headers give it: \"RTYU IDFG HJKC VBNM\"\n" STANDARD_OPTION_LINES "\n"
@@ -578,7 +579,7 @@ int open_files(const command_line &command, const tool_option &fixed_option, inp
     if (fixed_name == nullptr)
         return 0;
     fixed.wanted = true;
-    switch (create_output_file(TOOL, fixed_name, output_mode::replace, input, fixed.buffer, FIXED_BUFFER_SIZE,
+    switch (create_output_file(TOOL, fixed_name, output_mode::replace_regular, input, fixed.buffer, FIXED_BUFFER_SIZE,
                                fixed.file)) {
     case create_outcome::created:
         return 0;
@@ -591,68 +592,54 @@ int open_files(const command_line &command, const tool_option &fixed_option, inp
     case create_outcome::is_output:
         end_files(TOOL, input, 0, nullptr, false);
         return fail_usage(TOOL, USAGE, "FIXED is standard output", fixed_name);
+    case create_outcome::not_regular:
+        end_files(TOOL, input, 0, nullptr, false);
+        return fail_usage(TOOL, USAGE, "FIXED must be a regular file", fixed_name);
     }
     return 0;
 }
 
-// The line of FIXED that the check settled in place of line, or nullptr;
-// *next moves past it.
-const settled_line *settled_at(const check_record &record, std::uint64_t line_index, std::size_t *next)
+// The room settled_line_text needs for a settled line.
+std::size_t settled_text_room(const settled_line &settled)
 {
-    if (*next >= record.settled.size() || record.settled[*next].fixed_index != line_index)
-        return nullptr;
-    return &record.settled[(*next)++];
+    return settled.how == settle_kind::as_typed ? settled.typed_length + 1 : LISTING_LINE_MAX;
 }
 
-// Writes a settled line: its letters in the canonical form, or a fix the
-// check puts in doubt as typed.
-void put_settled_line(fixed_file &fixed, const settled_line &settled)
+// Writes a settled line into text, with its line end: its letters in the
+// canonical form, or a fix the check puts in doubt as typed. Returns its
+// length.
+std::size_t settled_line_text(const settled_line &settled, char *text)
 {
     if (settled.how == settle_kind::as_typed) {
-        put_fixed(fixed, settled.typed, settled.typed_length);
-        if (settled.typed_length == 0 || settled.typed[settled.typed_length - 1] != '\n')
-            put_fixed(fixed, "\n", 1);
-        return;
+        std::memcpy(text, settled.typed, settled.typed_length);
+        std::size_t length = settled.typed_length;
+        if (length == 0 || text[length - 1] != '\n')
+            text[length++] = '\n';
+        return length;
     }
     char group_text[GROUP_TEXT_LENGTH + 1];
     write_group_text(settled.letters, group_text);
-    char canonical[LISTING_LINE_MAX];
-    put_fixed(fixed, canonical, canonical_listing_line(settled.number, group_text, canonical));
+    return canonical_listing_line(settled.number, group_text, text);
 }
 
-// Puts the lines the check settled into FIXED, which is complete by now, in
-// place of what was written for them: FIXED is read again and replaced by
-// the frame as on the first writing. Standard input and output were found
-// apart from FIXED then. False after a reported failure.
-bool rewrite_fixed(fixed_file &fixed, const check_record &record)
+// Puts the lines the check settled into FIXED, which is complete by now but
+// not yet in place, in place of what was written for them. False after a
+// reported failure.
+bool put_settled_lines(fixed_file &fixed, const check_record &record)
 {
-    const char *name = fixed.file.name;
-    input_file reading;
-    if (!open_input(TOOL, name, reading))
-        return false;
-    if (create_output_file(TOOL, name, output_mode::replace, input_file{}, fixed.buffer, FIXED_BUFFER_SIZE,
-                           fixed.file) != create_outcome::created) {
-        end_files(TOOL, reading, 0, nullptr, false);
-        return false;
+    std::size_t room = 0;
+    for (const settled_line &settled : record.settled)
+        room += settled_text_room(settled);
+    std::vector<char> texts(room);
+    std::vector<output_line_edit> edits(record.settled.size());
+    std::size_t used = 0;
+    for (std::size_t index = 0; index < record.settled.size(); ++index) {
+        char *text = texts.data() + used;
+        std::size_t length = settled_line_text(record.settled[index], text);
+        edits[index] = {record.settled[index].fixed_index, text, length};
+        used += length;
     }
-    char line[LINE_BUFFER_SIZE];
-    std::size_t length = 0;
-    std::uint64_t line_index = 0;
-    std::size_t next = 0;
-    bool inside_line = false;
-    bool replacing = false;
-    while (read_input_line(line, sizeof line, &length) != nullptr) {
-        if (!inside_line) {
-            const settled_line *settled = settled_at(record, line_index++, &next);
-            replacing = settled != nullptr;
-            if (replacing)
-                put_settled_line(fixed, *settled);
-        }
-        if (!replacing)
-            put_fixed(fixed, line, length);
-        inside_line = line[length - 1] != '\n';
-    }
-    return !end_files(TOOL, reading, input_error(), &fixed.file, true);
+    return replace_output_lines(TOOL, fixed.file, edits.data(), edits.size());
 }
 
 // The most characters of line numbers the check's list of lines to compare
@@ -960,13 +947,16 @@ int run_velkfix(int argc, char **argv)
     auto counts = std::make_unique<tally>();
     bool written = repair_listing(*state, *counts, fixed, *check);
     bool complete = written && input_error() == 0;
-    bool failed = end_files(TOOL, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete);
     check_record record;
-    if (complete && !failed) {
+    bool failed = false;
+    // FIXED takes in the lines the check settles before it takes its place,
+    // and the check is reported only once it is there.
+    if (complete) {
         record = settle_listing(*check);
-        if (!record.settled.empty() && fixed.wanted && !rewrite_fixed(fixed, record))
-            failed = true;
+        failed = !record.settled.empty() && fixed.wanted && !put_settled_lines(fixed, record);
     }
+    if (end_files(TOOL, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete && !failed))
+        failed = true;
     if (complete && !failed) {
         report_check(record);
         take_settled(record, *counts);

@@ -60,8 +60,10 @@ one_line | measure "velkcheck, one line" 0 "$bin/velkcheck"
 listing | measure "velkcheck, listing lines" 0 "$bin/velkcheck"
 one_line | measure "bin2velk, one line" 0 "$bin/bin2velk"
 code_lines | measure "bin2velk, code lines" 0 "$bin/bin2velk"
-one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o /dev/null
-listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o /dev/null
+# FIXED is a regular file: velkfix refuses a device.
+one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o "$work/fixed"
+listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o "$work/fixed"
+rm -f "$work/fixed"
 for tool in "${tools[@]}"; do
     [[ $measured == *" $tool "* ]] || fail "$tool has no measurement"
 done

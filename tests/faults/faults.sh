@@ -16,6 +16,9 @@ bin=$(cd "$2" && pwd)
 runner=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 big=$4
 test_subject=$tool
+# A case of velkfix whose check settles a line, and that check.
+settles=$(cd "$(dirname "$0")/../cases/velkfix" && pwd)/check-settles-ambiguous-lines
+settled_check=$(sed -n 's/.*--check=\([A-Z]*\).*/\1/p' "$settles.args")
 # A failing run leaves its inputs behind for a look.
 KEEP_WORK_ON_FAILURE=1
 . "$(dirname "$0")/../lib.sh"
@@ -404,9 +407,16 @@ velkfix_faults() {
     expect "report to a closed pipe, SIGPIPE ignored" 3 "velkfix: write error: Broken pipe"
     same "report to a closed pipe, SIGPIPE ignored" bad.fixed fixed
 
-    # The repaired listing full.
-    run "$f" -o /dev/full <listing
-    expect "repaired listing on /dev/full" 3 "velkfix: cannot write /dev/full: No space left on device"
+    # FIXED must be a regular file or a new name: a device or pipe, where
+    # the listing could not be kept, is refused before anything is read,
+    # and a FIFO nobody reads does not hold velkfix up.
+    mkfifo fifo.fixed
+    local device
+    for device in /dev/full /dev/null fifo.fixed /dev/fd/3; do
+        run timeout 10 "$f" -o "$device" <listing 3> >(cat >/dev/null)
+        expect "FIXED $device" 1 "velkfix: FIXED must be a regular file: $device
+usage: velkfix [-o FIXED] [--check CHECK] [FILE]"
+    done
 
     # A read error after 20 lines: no summary follows, and, as after every
     # failed run, the old repaired listing stays as it was.
@@ -463,6 +473,104 @@ velkfix_faults() {
     same "FIXED with another hard link" listing.fixed fixed
     echo old | same "FIXED with another hard link" - other-name
     no_temporary_left "FIXED written"
+
+    # FIXED named through a descriptor open on a file, as /dev/stderr or
+    # /proc/self/fd/3 are, with lines the check settles: the file gets the
+    # whole repaired listing, put in place once and never read back by
+    # name. Links of the test's own stand for /dev/stderr, so that a
+    # velkfix that replaced the link itself would not replace the system's.
+    ln -sf /proc/self/fd/2 stderr-link
+    ln -sf /proc/self/fd/3 fd-link
+    rm -f through
+    "$f" --check="$settled_check" -o stderr-link <"$settles.in" >out 2>through
+    rc=$?
+    : >err
+    expect "FIXED on standard error" 0
+    same "FIXED on standard error" "$settles.files/fixed.txt" through
+    same "FIXED on standard error" "$settles.out" out
+    rm -f through
+    run "$f" --check="$settled_check" -o fd-link <"$settles.in" 3>through
+    expect "FIXED on descriptor 3" 0
+    same "FIXED on descriptor 3" "$settles.files/fixed.txt" through
+    checks=$((checks + 1))
+    [ -L fd-link ] || fail "FIXED on descriptor 3: fd-link is no longer a link"
+    # A descriptor open on a deleted file leads to no name to replace.
+    exec 3>gone
+    rm gone
+    run "$f" -o fd-link <listing
+    exec 3>&-
+    expect "FIXED a deleted file" 3 "velkfix: cannot create fd-link: No such file or directory"
+    checks=$((checks + 1))
+    [ -L fd-link ] || fail "FIXED a deleted file: fd-link is no longer a link"
+    no_temporary_left "FIXED through a descriptor"
+
+    # A run killed outright leaves its temporary file, named after FIXED;
+    # the next run beside that FIXED takes it over, so none is left. While
+    # a live run holds that name, another run takes a name of its own and
+    # leaves the live run's file alone.
+    echo old >fixed
+    local stage
+    for stage in killed live; do
+        rm -f feed
+        mkfifo feed
+        "$f" -o fixed <feed >/dev/null 2>err &
+        pid=$!
+        exec 4>feed
+        cat twenty >&4
+        local waited=0
+        while [ ! -e .velk-fixed.part ] && [ $waited -lt 200 ]; do
+            sleep 0.05
+            waited=$((waited + 1))
+        done
+        checks=$((checks + 1))
+        [ -e .velk-fixed.part ] || fail "$stage run: no temporary file .velk-fixed.part: $(find . -name '.velk-*')"
+        if [ $stage = killed ]; then
+            kill -KILL $pid
+            wait $pid 2>/dev/null
+            exec 4>&-
+            echo old | same "a killed run" - fixed
+        fi
+        run "$f" -o fixed <listing
+        expect "a run beside a $stage one" 0
+        same "a run beside a $stage one" listing fixed
+        if [ $stage = live ]; then
+            checks=$((checks + 1))
+            [ -e .velk-fixed.part ] || fail "a run beside a live one: it took the live run's temporary file"
+            kill -TERM $pid
+            wait $pid 2>/dev/null
+            exec 4>&-
+            same "a run beside a live one, ended" listing fixed
+        fi
+        no_temporary_left "a run beside a $stage one"
+    done
+
+    # What stands at that name and is no leftover of velkfix's is not
+    # written through, nor taken: a link, a file with another link, a FIFO,
+    # the listing read. FIXED is written all the same.
+    local unsafe
+    echo precious >precious
+    for unsafe in symlink hard-link fifo listing; do
+        rm -f .velk-fixed.part
+        case $unsafe in
+        symlink) ln -s precious .velk-fixed.part ;;
+        hard-link) ln precious .velk-fixed.part ;;
+        fifo) mkfifo .velk-fixed.part ;;
+        listing) cp listing .velk-fixed.part ;;
+        esac
+        if [ $unsafe = listing ]; then
+            run timeout 10 "$f" -o fixed .velk-fixed.part
+            same ".velk-fixed.part the listing read" listing .velk-fixed.part
+        else
+            run timeout 10 "$f" -o fixed <listing
+        fi
+        expect ".velk-fixed.part a $unsafe" 0
+        same ".velk-fixed.part a $unsafe" listing fixed
+        echo precious | same ".velk-fixed.part a $unsafe" - precious
+        checks=$((checks + 1))
+        [ -e .velk-fixed.part ] || [ -L .velk-fixed.part ] || fail ".velk-fixed.part a $unsafe: it was taken"
+    done
+    [ "$(find . -name '.velk-*')" = ./.velk-fixed.part ] || fail "unsafe temporary names: another temporary is left"
+    rm -f .velk-fixed.part precious
 
     # One long line is judged by its first 399 bytes.
     head -c 399 <(letters "$big") >first
@@ -687,6 +795,38 @@ unanswered_check_cases=(
     "velkfix|-o hard listing|/dev/null|velkfix: cannot create hard: Input/output error"
 )
 
+# A failed read of the first temporary file ends the run with the old FIXED
+# kept and no temporary file left; so does a signal while both exist.
+settled_line_faults() {
+    echo old >fixed
+    # Only velkfix's reads of its temporary file, not the loader's.
+    strace_options=(-P "$PWD/.velk-fixed.part" -e trace=pread64 -e inject=pread64:error=EIO)
+    with_strace "$bin/velkfix" --check="$settled_check" -o fixed <"$settles.in"
+    expect "a read of the temporary file that fails" 3 "velkfix: cannot write fixed: Input/output error"
+    echo old | same "a read of the temporary file that fails" - fixed
+    no_temporary_left "a read of the temporary file that fails"
+
+    # The first read waits three seconds, with both files there.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$strace" -qq -o strace.log \
+        -P "$PWD/.velk-fixed.part" -e trace=pread64 -e inject=pread64:delay_enter=3000000 -- \
+        "$bin/velkfix" --check="$settled_check" -o fixed <"$settles.in" >out 2>err &
+    local tracer=$! waited=0
+    while [ "$(find . -name '.velk-*' | wc -l)" -lt 2 ] && [ $waited -lt 200 ]; do
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    checks=$((checks + 1))
+    [ "$(find . -name '.velk-*' | wc -l)" = 2 ] || fail "SIGTERM with two temporary files: $(find . -name '.velk-*')"
+    local traced
+    traced=$(ps -o pid= --ppid $tracer | tr -d ' ')
+    [ -n "$traced" ] && kill -TERM "$traced"
+    wait $tracer
+    rc=$?
+    expect "SIGTERM with two temporary files" 143
+    echo old | same "SIGTERM with two temporary files" - fixed
+    no_temporary_left "SIGTERM with two temporary files"
+}
+
 frame_faults() {
     make_listing 40 >listing
     "$bin/velkcheck" <listing >good
@@ -707,6 +847,9 @@ frame_faults() {
         echo old | same "a write that takes nothing, $tool $arguments: the old file stays" - fixed
         no_temporary_left "a write that takes nothing, $tool $arguments"
     done
+    if [ "$tool" = velkfix ]; then
+        settled_line_faults
+    fi
     for entry in "${unanswered_check_cases[@]}"; do
         IFS='|' read -r name arguments input message <<<"$entry"
         [ "$name" = "$tool" ] || continue
