@@ -825,6 +825,23 @@ settled_line_faults() {
     expect "SIGTERM with two temporary files" 143
     echo old | same "SIGTERM with two temporary files" - fixed
     no_temporary_left "SIGTERM with two temporary files"
+
+    # FIXED cannot take its place: the check is not reported, let alone as
+    # verified, before the failure.
+    echo old >fixed
+    strace_options=(-e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:error=EIO)
+    with_strace "$bin/velkfix" --check="$settled_check" -o fixed <"$settles.in"
+    expect "FIXED not put in place" 3 "velkfix: cannot replace fixed: Input/output error"
+    checks=$((checks + 1))
+    grep -q verified out && fail "FIXED not put in place: the check said verified: $(grep verified out)"
+    echo old | same "FIXED not put in place" - fixed
+    no_temporary_left "FIXED not put in place"
+    # A second rename, were there one, fails: FIXED is put in place once, so
+    # the run still ends well, and never fails after saying verified.
+    strace_options=(-e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:error=EIO:when=2)
+    with_strace "$bin/velkfix" --check="$settled_check" -o fixed <"$settles.in"
+    expect "a second rename of FIXED" 0
+    same "a second rename of FIXED" "$settles.files/fixed.txt" fixed
 }
 
 frame_faults() {
