@@ -844,9 +844,9 @@ bool window_full(const listing_state &state)
     return state.window_count == WINDOW_LINES;
 }
 
-void add_typed_line(listing_state &state, const char *line, std::size_t length)
+void add_typed_line(listing_state &state, const char *line, std::size_t length, std::uint64_t typed_number)
 {
-    ++state.typed_lines;
+    state.typed_lines = typed_number != 0 ? typed_number : state.typed_lines + 1;
     length = std::min(length, LINE_BUFFER_SIZE - 1);
     if (state.typed_lines == 1 && length >= 3 && std::memcmp(line, BYTE_ORDER_MARK, 3) == 0) {
         line += 3;

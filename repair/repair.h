@@ -171,9 +171,10 @@ struct line_verdict {
 // typed. This is the one place where a typed line is classified.
 line_kind classify_line(const char *line, std::size_t length, typed_line &typed);
 
-// Adds the next typed line to the window; the caller settles lines first
-// while window_full says so.
-void add_typed_line(listing_state &state, const char *line, std::size_t length);
+// Adds the next typed line to the window, typed_number its line in the
+// typed file (0: the line after the last one added); the caller settles
+// lines first while window_full says so.
+void add_typed_line(listing_state &state, const char *line, std::size_t length, std::uint64_t typed_number = 0);
 bool window_full(const listing_state &state);
 
 // Settles one finding of the listing, in listing order, into verdict:

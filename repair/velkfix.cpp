@@ -530,34 +530,143 @@ bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict,
     return echoing;
 }
 
-// Every line of the input: judged, reported in listing order, and written
-// to the repaired listing. Returns false after a failed write.
-bool repair_listing(listing_state &state, tally &counts, fixed_file &file, listing_check &check)
-{
-    char line[LINE_BUFFER_SIZE];
-    std::size_t length = 0;
-    auto verdict = std::make_unique<line_verdict>();
+// What the loop over the typed lines carries from one piece to the next.
+struct repair_run {
+    listing_state *state = nullptr;
+    tally *counts = nullptr;
+    fixed_file *file = nullptr;
+    listing_check *check = nullptr;
+    std::unique_ptr<line_verdict> verdict = std::make_unique<line_verdict>();
     // A line longer than one piece is one line, judged by its first piece;
     // the later pieces follow it into the repaired listing when it is
-    // written as typed. So that they can, the lines held before it are
-    // settled first, and it at once.
+    // written as typed.
     bool inside_line = false;
     bool echoing = false;
-    while (read_input_line(line, sizeof line, &length) != nullptr) {
-        bool whole = line[length - 1] == '\n';
-        if (!inside_line) {
-            if (!whole)
-                settle_lines(state, true, *verdict, counts, file, check);
-            add_typed_line(state, line, length);
-            echoing = settle_lines(state, !whole, *verdict, counts, file, check);
-        } else if (echoing) {
-            put_fixed(file, line, length);
-        }
-        inside_line = !whole;
-        if (output_error() != 0 || file.file.error != 0)
-            return false;
+    std::uint64_t typed_lines = 0;
+};
+
+// Judges one piece of a typed line (its first or a later one), the line
+// typed_number in the typed file. False after a failed write.
+bool take_piece(repair_run &run, const char *piece, std::size_t length, std::uint64_t typed_number)
+{
+    bool whole = piece[length - 1] == '\n';
+    if (!run.inside_line) {
+        // So that the later pieces can follow it, the lines held before an
+        // over-long line are settled first, and it at once.
+        if (!whole)
+            settle_lines(*run.state, true, *run.verdict, *run.counts, *run.file, *run.check);
+        add_typed_line(*run.state, piece, length, typed_number);
+        run.echoing = settle_lines(*run.state, !whole, *run.verdict, *run.counts, *run.file, *run.check);
+    } else if (run.echoing) {
+        put_fixed(*run.file, piece, length);
     }
-    settle_lines(state, true, *verdict, counts, file, check);
+    run.inside_line = !whole;
+    return output_error() == 0 && run.file->file.error == 0;
+}
+
+// The most bytes of typed pages held to be put in the order of their
+// headers; past it the rest is taken in the order typed.
+constexpr std::size_t PAGES_HELD_MAX = std::size_t{64} * 1024 * 1024;
+
+// A piece of a typed line held, as read, with a NUL behind it.
+struct held_piece {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::uint64_t typed_number = 0;
+};
+
+// The typed text from the first page header on, held so that the pages
+// can be taken in the order their headers give, whatever order they were
+// typed or scanned in.
+struct held_pages {
+    bool holding = false;
+    bool given_up = false;
+    std::vector<char> text;
+    std::vector<held_piece> pieces;
+};
+
+// A page of the held text: the pieces from its header to the next one.
+struct held_page {
+    std::size_t first_piece = 0;
+    std::size_t end_piece = 0;
+    std::uint32_t first_line = 0;
+};
+
+bool is_page_header(const char *piece, std::size_t length)
+{
+    page_header header;
+    return read_page_header(piece, length, header) == header_reading::header;
+}
+
+// Takes the held pages by their first lines, pages with equal ones and the
+// text before the first header in the order typed.
+bool take_held_pages(repair_run &run, const held_pages &held)
+{
+    std::vector<held_page> pages;
+    bool line_start = true;
+    for (std::size_t index = 0; index < held.pieces.size(); ++index) {
+        const held_piece &piece = held.pieces[index];
+        const char *text = held.text.data() + piece.start;
+        page_header header;
+        if (line_start && read_page_header(text, piece.length, header) == header_reading::header) {
+            if (!pages.empty())
+                pages.back().end_piece = index;
+            pages.push_back({index, held.pieces.size(), header.first_line});
+        } else if (pages.empty()) {
+            pages.push_back({index, held.pieces.size(), 0});
+        }
+        line_start = text[piece.length - 1] == '\n';
+    }
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const held_page &one, const held_page &other) { return one.first_line < other.first_line; });
+    for (const held_page &page : pages)
+        for (std::size_t index = page.first_piece; index < page.end_piece; ++index) {
+            const held_piece &piece = held.pieces[index];
+            if (!take_piece(run, held.text.data() + piece.start, piece.length, piece.typed_number))
+                return false;
+        }
+    return true;
+}
+
+// Every line of the input: judged, reported in listing order, and written
+// to the repaired listing. From the first page header on the lines are
+// held, as far as PAGES_HELD_MAX allows, and taken in the order of their
+// pages. Returns false after a failed write.
+bool repair_listing(listing_state &state, tally &counts, fixed_file &file, listing_check &check)
+{
+    repair_run run;
+    run.state = &state;
+    run.counts = &counts;
+    run.file = &file;
+    run.check = &check;
+    held_pages held;
+    char line[LINE_BUFFER_SIZE];
+    std::size_t length = 0;
+    bool line_start = true;
+    while (read_input_line(line, sizeof line, &length) != nullptr) {
+        if (line_start)
+            ++run.typed_lines;
+        if (!held.holding && !held.given_up && line_start && is_page_header(line, length))
+            held.holding = true;
+        if (held.holding && held.text.size() + length + 1 > PAGES_HELD_MAX) {
+            // The pages held so far go in the order of their headers; the
+            // rest as typed.
+            if (!take_held_pages(run, held))
+                return false;
+            held = held_pages{};
+            held.given_up = true;
+        }
+        if (held.holding) {
+            held.pieces.push_back({held.text.size(), length, run.typed_lines});
+            held.text.insert(held.text.end(), line, line + length + 1);
+        } else if (!take_piece(run, line, length, run.typed_lines)) {
+            return false;
+        }
+        line_start = line[length - 1] == '\n';
+    }
+    if (held.holding && !take_held_pages(run, held))
+        return false;
+    settle_lines(state, true, *run.verdict, counts, file, check);
     report_moved(counts);
     // The findings held to the end go out before FIXED takes its place, as
     // they would have while the lines were read: a reader that has gone ends
