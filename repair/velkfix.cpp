@@ -566,7 +566,7 @@ bool take_piece(repair_run &run, const char *piece, std::size_t length, std::uin
 
 // The most bytes of typed pages held to be put in the order of their
 // headers; past it the rest is taken in the order typed.
-constexpr std::size_t PAGES_HELD_MAX = std::size_t{64} * 1024 * 1024;
+constexpr std::size_t PAGES_HELD_MAX = std::size_t{16} * 1024 * 1024;
 
 // A piece of a typed line held, as read, with a NUL behind it.
 struct held_piece {
