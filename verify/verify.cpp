@@ -104,6 +104,9 @@ struct search {
     search_budget budget;
     // Some line did not get all its choices for want of budget.
     bool candidates_cut = false;
+    // The letter changes the search for a wrong line looks up, made once.
+    change_tables tables;
+    bool tables_built = false;
 };
 
 // The choices of every open line in the first round: a fix as applied, the
@@ -192,6 +195,38 @@ std::size_t choice_of(line_choices &line, const char *letters)
     return line.options.size() - 1;
 }
 
+// The wrong line when one line in doubt takes another choice than its
+// likeliest: each other choice in turn, the likeliest lines' first, the
+// letters as read left out. Several matches over all of them count as
+// several; a match in the line changed itself is none.
+wrong_line find_wrong_line_with_another_choice(search &work, const std::vector<line_choices> &round,
+                                               std::uint64_t residual, search_budget &budget, std::size_t *changed_line,
+                                               std::size_t *changed_option)
+{
+    wrong_line result;
+    for (std::size_t line = 0; line < round.size() && result.found < 2 && !budget.spent; ++line) {
+        const std::vector<choice> &options = round[line].options;
+        for (std::size_t option = 1; option < options.size() && result.found < 2 && !budget.spent; ++option) {
+            wrong_line_search other{&work.tables, residual ^ options[option].effect ^ options[0].effect,
+                                    ~std::uint64_t{0}, false};
+            wrong_line found = find_wrong_line(*work.check, round, work.typed, other, *work.scratch, budget);
+            if (found.found == 1 && found.line_index == work.check->open[round[line].open_index].line_index)
+                continue;
+            if (found.found == 0)
+                continue;
+            if (result.found == 0) {
+                result = found;
+                *changed_line = line;
+                *changed_option = option;
+            } else {
+                result.found = 2;
+            }
+            result.found = std::max(result.found, found.found);
+        }
+    }
+    return result;
+}
+
 // Too many lines in doubt to try every way, or a line without any choice:
 // each line's likeliest choice, with a few of them changed, or with one line
 // wrong (one that checks, or an open one). The likeliest is the one a
@@ -251,10 +286,22 @@ match_count settle_by_few_changes(search &work, std::vector<line_choices> &round
         std::uint64_t residual = target;
         for (const line_choices &line : round)
             residual ^= line.options[0].effect;
-        wrong = find_wrong_line(check, round, work.typed, residual, deep_line, *work.scratch, part);
+        if (!work.tables_built && spend(part, CHANGE_TABLES_STEPS)) {
+            build_change_tables(work.tables);
+            work.tables_built = true;
+        }
+        std::size_t changed_line = round.size();
+        std::size_t changed_option = 0;
+        if (work.tables_built) {
+            wrong = find_wrong_line(check, round, work.typed, {&work.tables, residual, deep_line, true}, *work.scratch,
+                                    part);
+            if (stand_in && wrong.found == 1 && wrong.line_index != deep_line)
+                wrong.found = 0;
+            if (wrong.found == 0 && !stand_in)
+                wrong =
+                    find_wrong_line_with_another_choice(work, round, residual, part, &changed_line, &changed_option);
+        }
         give_back(work.budget, given, part);
-        if (stand_in && wrong.found == 1 && wrong.line_index != deep_line)
-            wrong.found = 0;
         if (wrong.found > 1) {
             found = match_count::several;
             break;
@@ -263,6 +310,8 @@ match_count settle_by_few_changes(search &work, std::vector<line_choices> &round
             found = match_count::one;
             choice.assign(round.size(), 0);
             matched = round;
+            if (changed_line < round.size())
+                choice[changed_line] = changed_option;
             auto open =
                 std::lower_bound(check.open.begin(), check.open.end(), wrong.line_index,
                                  [](const open_line &line, std::uint64_t index) { return line.line_index < index; });

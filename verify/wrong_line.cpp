@@ -14,16 +14,6 @@ namespace {
 
 // Steps the budget counts for one lookup in the table of letter changes.
 constexpr std::uint64_t LOOKUP_STEPS = 2;
-constexpr std::uint64_t TABLE_ENTRY_STEPS = 4;
-
-// A change of up to two letters of a line, as the xor of its bytes, and how
-// it moves the register of that line alone (started at 0).
-struct letter_change {
-    std::uint64_t move = 0;
-    std::uint16_t first = 0; // place * 16 + xor of the letter's value
-    std::uint16_t second = NO_SECOND_LETTER;
-    static constexpr std::uint16_t NO_SECOND_LETTER = 0xFFFF;
-};
 
 void put_letter_change(unsigned char *bytes, std::uint16_t change)
 {
@@ -41,16 +31,7 @@ letter_change new_letter_change(std::uint16_t first, std::uint16_t second)
     return {crc64_update(0, bytes, LINE_BYTES), first, second};
 }
 
-constexpr std::size_t SINGLE_CHANGES = LETTER_COUNT * 15;
-constexpr std::size_t CHANGES = SINGLE_CHANGES + SINGLE_CHANGES * (SINGLE_CHANGES - 15) / 2;
-
-// Every change of one letter or two, indexed by their moves, and the single
-// ones alone.
-struct change_tables {
-    std::vector<letter_change> changes;
-    std::vector<letter_change> singles;
-    move_index<letter_change> index;
-};
+} // namespace
 
 void build_change_tables(change_tables &tables)
 {
@@ -67,6 +48,8 @@ void build_change_tables(change_tables &tables)
         }
     tables.index = sort_by_move(tables.changes);
 }
+
+namespace {
 
 // For each high byte of the register, the table entry that a step put
 // there: the entries' high bytes are all different.
@@ -192,15 +175,15 @@ bool search_line(const change_tables &tables, const line_base &base, std::uint64
 } // namespace
 
 wrong_line find_wrong_line(const listing_check &check, const std::vector<line_choices> &lines,
-                           const std::vector<typed_text> &typed, std::uint64_t residual, std::uint64_t deep_line,
+                           const std::vector<typed_text> &typed, const wrong_line_search &search,
                            candidate_scratch &scratch, search_budget &budget)
 {
     wrong_line result;
-    if (residual == 0 || !spend(budget, CHANGES * TABLE_ENTRY_STEPS))
+    if (search.residual == 0)
         return result;
-    change_tables tables;
-    build_change_tables(tables);
-    std::uint64_t wanted = residual;
+    const change_tables &tables = *search.tables;
+    std::uint64_t deep_line = search.deep_line;
+    std::uint64_t wanted = search.residual;
     std::size_t open_index = check.open.size();
     for (std::size_t line_index = check.kept.size(); line_index-- > 0 && result.found < 2;) {
         auto number = static_cast<std::uint32_t>(check.first_number + line_index);
@@ -211,7 +194,7 @@ wrong_line find_wrong_line(const listing_check &check, const std::vector<line_ch
             base.checksum = bytes_sum(number, base.bytes);
             char letters[LETTER_COUNT];
             line_base as_read;
-            if (typed_letters(typed[open_index], letters, &as_read.checksum, scratch)) {
+            if (search.letters_as_read && typed_letters(typed[open_index], letters, &as_read.checksum, scratch)) {
                 letters_to_bytes(letters, as_read.bytes);
                 if (std::memcmp(as_read.bytes, base.bytes, LINE_BYTES) != 0) {
                     // The residual was taken with the likeliest choice in place.
