@@ -553,18 +553,31 @@ void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number
     }
 }
 
+// The number field wrong, and the letters in capitals or, as with caps lock
+// off, all of them in lower case: either way the line then checks.
 void add_line_number_repair(const typed_line &typed, std::uint32_t number, repair_list &list)
 {
     std::uint32_t checksum = 0;
     if (number_reads_as(typed, number) || typed.number_length > NUMBER_TEXT_MAX ||
-        typed.middle_length != LETTER_COUNT || !all_code_letters(typed.middle, LETTER_COUNT) ||
-        !typed_checksum(typed, &checksum) || !letters_check(number, typed.middle, checksum))
+        typed.middle_length != LETTER_COUNT || !typed_checksum(typed, &checksum))
+        return;
+    char letters[LETTER_COUNT];
+    bool lower_case = false;
+    for (std::size_t place = 0; place < LETTER_COUNT; ++place) {
+        letters[place] = upper_case(typed.middle[place]);
+        lower_case = lower_case || letters[place] != typed.middle[place];
+    }
+    if (lower_case && !std::all_of(typed.middle, typed.middle + LETTER_COUNT,
+                                   [](char letter) { return letter >= 'a' && letter <= 'z'; }))
+        return;
+    if (!all_code_letters(letters, LETTER_COUNT) || !letters_check(number, letters, checksum))
         return;
     char right[NUMBER_TEXT_MAX];
     auto result = std::to_chars(right, right + sizeof right, number);
     repair made = new_repair(repair_kind::line_number, 0, 0, WEIGHT_LINE_NUMBER, true);
     set_texts(made, typed.number, typed.number_length, right, static_cast<std::size_t>(result.ptr - right));
-    add_repair(list, made, number, typed.middle);
+    made.lower_case = lower_case;
+    add_repair(list, made, number, letters);
 }
 
 // The checksum slip that turns right into typed, with its weight; false
@@ -955,6 +968,14 @@ bool repair_is_certain(const repair_list &list)
     return list.count == 1 && list.items[0].pinned;
 }
 
+bool repair_is_safe(const repair_list &list)
+{
+    // bench/typing-sessions measures every kind of fix against the lines
+    // that check: only these were no more often wrong.
+    return repair_is_certain(list) &&
+           (list.items[0].kind == repair_kind::lower_case || list.items[0].kind == repair_kind::line_number);
+}
+
 std::size_t write_repair_text(const repair &found, char *text)
 {
     change_text out{text, 0};
@@ -985,6 +1006,8 @@ std::size_t write_repair_text(const repair &found, char *text)
         break;
     case repair_kind::line_number:
         append_field_change(out, "line number ", found);
+        if (found.lower_case)
+            append(out, ", letters in lower case");
         break;
     case repair_kind::checksum_digit:
     case repair_kind::checksum_left_out:
