@@ -12,12 +12,19 @@
 //       listing's check compared
 //   typing_sessions retype LISTING DIR SESSIONS SEED MODE
 //       reads DIR/S.typed, S.report, S.fixed; writes DIR/S.retyped
+//   typing_sessions refix LISTING REPORT FIXED OUT SEED MODE SESSION ROUND
+//       one round of the loop with velkfix alone: the lines REPORT names
+//       typed again into FIXED, with slips, to OUT; prints how many
+//   typing_sessions recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND
+//       one round of the loop with velkcheck alone: the lines velkcheck
+//       marked in CHECKED mended in TYPED, to OUT; prints how many typed
 //   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check]
 //       also reads DIR/S.out (what velk2bin made of S.retyped); with check
-//       also DIR/S.final (velkfix --check's report on S.retyped)
+//       also DIR/S.final (velkfix --check's report on S.retyped); and how
+//       each loop ended, DIR/S.vf.* and DIR/S.vc.*
 //
-// MODE is typed, tired (typed by a tired person, who slips in 1.8% of the
-// characters) or scanned. Every session is made again from SEED and its
+// MODE is typed, careful (a person who slips in 0.45% of the characters),
+// tired (in 1.8%) or scanned. Every session is made again from SEED and its
 // number in each step, so the steps agree on the truth without a file.
 #include <algorithm>
 #include <cstdint>
@@ -90,6 +97,7 @@ enum event_class {
     EXTRA_KEY,
     READING_CONFUSION,
     CAPS_LOCK,
+    GROUP_SKIPPED_OR_TWICE,
     TWO_SLIPS,
     LINE_LEFT_OUT,
     LINE_TYPED_TWICE,
@@ -128,6 +136,7 @@ constexpr const char *CLASS_NAMES[CLASS_COUNT] = {
     "extra key",
     "reading confusion",
     "caps lock",
+    "group left out or typed twice",
     "two slips in one line",
     "line left out",
     "line typed twice",
@@ -255,7 +264,7 @@ std::string joined(const typing &typed, const char *gap)
 {
     std::string text = typed.number;
     for (const std::string &group : typed.groups)
-        text += gap + group;
+        text += group.empty() ? "" : gap + group;
     return text + gap + typed.checksum;
 }
 
@@ -377,7 +386,7 @@ char reading_confusion(char letter)
 // returns its kind and the right repair's words, or -1 when it could not.
 int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &fragments)
 {
-    static const int WEIGHTS[] = {25, 15, 8, 6, 15, 12, 8, 5, 10, 4, 6, 6, 2};
+    static const int WEIGHTS[] = {25, 15, 8, 6, 15, 12, 8, 5, 10, 4, 6, 6, 2, 2};
     int total = 0;
     for (int weight : WEIGHTS)
         total += weight;
@@ -513,6 +522,15 @@ int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &
         }
         return kind;
     }
+    case GROUP_SKIPPED_OR_TWICE:
+        // The eye passes over a group or goes back to it.
+        if (pick(2) == 0) {
+            text.clear();
+        } else {
+            text += text;
+            fragments.push_back(group_fragment(group, text, right));
+        }
+        break;
     default: {
         if (typed.checksum_touched)
             return -1;
@@ -1275,6 +1293,7 @@ enum fix_kind {
     FIX_SWAP,
     FIX_LEFT_OUT,
     FIX_TOO_MANY,
+    FIX_GROUP_TWICE,
     FIX_LINE_NUMBER,
     FIX_CHECKSUM_DIGIT,
     FIX_CHECKSUM_LAST_DIGIT,
@@ -1293,6 +1312,7 @@ constexpr const char *FIX_NAMES[FIX_KINDS] = {
     "two letters swapped",
     "letter left out",
     "letter too many",
+    "group typed twice",
     "line number",
     "checksum digit",
     "checksum last digit",
@@ -1352,6 +1372,8 @@ fix_kind kind_of_fix(const std::string &words)
         return FIX_LEFT_OUT;
     if (typed.size() == right.size() + 1)
         return FIX_TOO_MANY;
+    if (typed.size() == 2 * right.size())
+        return FIX_GROUP_TWICE;
     return typed.size() == right.size() ? FIX_SWAP : FIX_OTHER;
 }
 

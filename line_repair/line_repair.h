@@ -95,6 +95,7 @@ enum class repair_kind : std::uint8_t {
     swap,              // two neighbours in a group swapped
     letter_left_out,   // a group of three
     letter_too_many,   // a group of five
+    group_typed_twice, // a group typed twice in a row: seven groups
     line_number,       // the number field
     checksum_digit,    // a checksum digit wrong
     checksum_left_out, // a checksum digit left out

@@ -337,7 +337,11 @@ void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict
         keep_unresolved(state, line, number, typed);
         return;
     }
-    if (state.check_known ? repair_is_certain(verdict.repairs) : repair_is_safe(verdict.repairs)) {
+    // Without the check, a repair the line pins but that is not safe is
+    // only a possible one: so its record says.
+    if (!state.check_known && repair_is_certain(verdict.repairs) && !repair_is_safe(verdict.repairs))
+        verdict.repairs.items[0].pinned = false;
+    if (repair_is_certain(verdict.repairs)) {
         settle_held(state, line, verdict, line_outcome::fixed);
         std::memcpy(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT);
         keep(state, number, verdict.letters, line.typed_number);

@@ -211,6 +211,7 @@ TEST(FindRepairs, SaysHowSureARepairIs)
         // a T at weight 26 does.
         {"two T read as I look like one I for a T", "1000 RIYU IDFG HJKC VBNM RTYI IDFG 30714\n", 1, false},
         {"two explanations", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30739\n", 2, false},
+        {"a group typed twice", "1000 RTYU IDFG HJKC HJKC VBNM RTYU IDFG 30738\n", 1, true},
     };
     static repair_list list;
     for (const certainty_case &test : cases) {
@@ -220,6 +221,32 @@ TEST(FindRepairs, SaysHowSureARepairIs)
         find_repairs(typed, 1000, list);
         EXPECT_EQ(list.count, test.count);
         EXPECT_EQ(repair_is_certain(list), test.certain);
+    }
+}
+
+// Only a repair after which the letters as typed, in capitals, must check
+// is safe without the listing's check; one solved from the checksum is not.
+TEST(FindRepairs, SaysWhichRepairsAreSafeWithoutTheCheck)
+{
+    const std::vector<certainty_case> cases = {
+        {"lower case", "1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"caps lock", "1000 rtyu idfg hjkc vbnm rtyu idfg 30738\n", 1, true},
+        {"wrong line number", "1050 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"wrong line number and caps lock", "1050 rtyu idfg hjkc vbnm rtyu idfg 30738\n", 1, true},
+        {"a group typed twice", "1000 RTYU IDFG HJKC HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"no code letter", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, false},
+        {"a letter too many", "1000 RTYU IDFG HJKC VBNM RTYU IDDFG 30738\n", 1, false},
+        {"checksum digits swapped", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30783\n", 1, false},
+        {"T read for an I", "1000 TFGY FMFB YRFY GJGI FDGU YRGI 30745\n", 1, false},
+    };
+    static repair_list list;
+    for (const certainty_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        typed_line typed;
+        ASSERT_TRUE(read_typed_line(test.line.c_str(), test.line.size(), typed));
+        find_repairs(typed, 1000, list);
+        EXPECT_EQ(list.count, test.count);
+        EXPECT_EQ(repair_is_safe(list), test.certain);
     }
 }
 
