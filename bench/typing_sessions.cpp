@@ -12,12 +12,19 @@
 //       listing's check compared
 //   typing_sessions retype LISTING DIR SESSIONS SEED MODE
 //       reads DIR/S.typed, S.report, S.fixed; writes DIR/S.retyped
+//   typing_sessions refix LISTING REPORT FIXED OUT SEED MODE SESSION ROUND
+//       one round of the loop with velkfix alone: the lines REPORT names
+//       typed again into FIXED, with slips, to OUT; prints how many
+//   typing_sessions recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND
+//       one round of the loop with velkcheck alone: the lines velkcheck
+//       marked in CHECKED mended in TYPED, to OUT; prints how many typed
 //   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check]
 //       also reads DIR/S.out (what velk2bin made of S.retyped); with check
-//       also DIR/S.final (velkfix --check's report on S.retyped)
+//       also DIR/S.final (velkfix --check's report on S.retyped); and how
+//       each loop ended, DIR/S.vf.* and DIR/S.vc.*
 //
-// MODE is typed, tired (typed by a tired person, who slips in 1.8% of the
-// characters) or scanned. Every session is made again from SEED and its
+// MODE is typed, careful (a person who slips in 0.45% of the characters),
+// tired (in 1.8%) or scanned. Every session is made again from SEED and its
 // number in each step, so the steps agree on the truth without a file.
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -41,8 +49,16 @@ constexpr std::size_t PAGE_LINES = 60;
 // Typed slips, per listing line.
 constexpr double SLIP_RATE = 0.06;
 constexpr double SECOND_SLIP_SHARE = 0.12;
-// A tired person's slips, as a share of the characters of a line.
+// A careful and a tired person's slips, as a share of the characters of a
+// line; the line events below come three times as often to the tired.
+constexpr double CAREFUL_SLIP_SHARE = 0.0045;
 constexpr double TIRED_SLIP_SHARE = 0.018;
+constexpr double TIRED_LINE_FACTOR = 3;
+// The eye on the neighbouring line: its letters typed under the line's
+// number, whole or from some group on; or dropping to the row below in
+// mid-line and going on from there, so that the row below is not typed.
+constexpr double NEIGHBOUR_LINE_RATE = 0.0015;
+constexpr double EYE_DROP_RATE = 0.001;
 constexpr double LEFT_OUT_RATE = 0.002;
 constexpr double TYPED_TWICE_RATE = 0.002;
 constexpr double AFTER_NEXT_RATE = 0.001;
@@ -77,10 +93,17 @@ enum event_class {
     LETTER_DOUBLED,
     LINE_NUMBER_SLIP,
     CHECKSUM_SLIP,
+    HAND_SHIFTED,
+    EXTRA_KEY,
+    READING_CONFUSION,
+    CAPS_LOCK,
+    GROUP_SKIPPED_OR_TWICE,
     TWO_SLIPS,
     LINE_LEFT_OUT,
     LINE_TYPED_TWICE,
     LINE_AFTER_NEXT,
+    NEIGHBOUR_LINE,
+    EYE_DROP,
     PAGE_OUT_OF_ORDER,
     BLANK_LINE,
     COPIED_HEADER,
@@ -109,10 +132,17 @@ constexpr const char *CLASS_NAMES[CLASS_COUNT] = {
     "letter typed twice",
     "line number slip",
     "checksum slip",
+    "hand shifted one key",
+    "extra key",
+    "reading confusion",
+    "caps lock",
+    "group left out or typed twice",
     "two slips in one line",
     "line left out",
     "line typed twice",
     "line typed after the next",
+    "letters of the next/previous",
+    "eye dropped to the row below",
     "page out of order",
     "blank line",
     "copied header",
@@ -234,7 +264,7 @@ std::string joined(const typing &typed, const char *gap)
 {
     std::string text = typed.number;
     for (const std::string &group : typed.groups)
-        text += gap + group;
+        text += group.empty() ? "" : gap + group;
     return text + gap + typed.checksum;
 }
 
@@ -322,11 +352,41 @@ std::string digit_slip(const std::string &digits, int kind)
     return text;
 }
 
+constexpr const char *KEY_ROWS[] = {"QWERTYUIOP[", "ASDFGHJKL;'", "ZXCVBNM,./"};
+
+// The key one place left (step -1) or right (+1) of letter on its row, or
+// 0 at the row's end.
+char shifted_key(char letter, int step)
+{
+    for (const char *row : KEY_ROWS) {
+        const char *key = std::strchr(row, letter);
+        if (key == nullptr)
+            continue;
+        auto column = static_cast<long>(key - row) + step;
+        return column < 0 || column >= static_cast<long>(std::strlen(row)) ? '\0' : row[column];
+    }
+    return '\0';
+}
+
+// The code letters a person reading the paper takes for one another.
+constexpr char READING_CONFUSIONS[] = "IJUVCGMNBD";
+
+char reading_confusion(char letter)
+{
+    for (std::size_t index = 0; READING_CONFUSIONS[index] != '\0'; index += 2) {
+        if (READING_CONFUSIONS[index] == letter)
+            return READING_CONFUSIONS[index + 1];
+        if (READING_CONFUSIONS[index + 1] == letter)
+            return READING_CONFUSIONS[index];
+    }
+    return '\0';
+}
+
 // Puts one typing slip of a random kind into a field not yet touched;
 // returns its kind and the right repair's words, or -1 when it could not.
 int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &fragments)
 {
-    static const int WEIGHTS[] = {25, 15, 8, 6, 15, 12, 8, 5, 10};
+    static const int WEIGHTS[] = {25, 15, 8, 6, 15, 12, 8, 5, 10, 4, 6, 6, 2, 2};
     int total = 0;
     for (int weight : WEIGHTS)
         total += weight;
@@ -341,6 +401,8 @@ int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &
         return -1;
     std::string &text = typed.groups[group];
     const std::string right = line.letters.substr(group * GROUP_SIZE, GROUP_SIZE);
+    if (kind >= HAND_SHIFTED && typed.group_touched[group])
+        return -1;
     switch (kind) {
     case NEIGHBOUR_KEY:
     case NO_CODE_LETTER: {
@@ -408,6 +470,67 @@ int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &
         fragments.push_back("line number " + wrong + " -> " + line.number);
         return kind;
     }
+    case HAND_SHIFTED: {
+        // Two to four letters of a group, each typed one key over.
+        std::size_t length = 2 + pick(3);
+        if (letter + length > GROUP_SIZE)
+            letter = GROUP_SIZE - length;
+        int step = pick(2) != 0 ? 1 : -1;
+        for (std::size_t index = letter; index < letter + length; ++index) {
+            char wrong = shifted_key(text[index], step);
+            if (wrong == '\0')
+                return -1;
+            text[index] = wrong;
+        }
+        fragments.push_back(group_fragment(group, text, right));
+        break;
+    }
+    case EXTRA_KEY: {
+        char extra = neighbour(right[letter], pick(2) != 0);
+        if (extra == '\0')
+            return -1;
+        text.insert(letter + pick(2), 1, extra);
+        fragments.push_back(group_fragment(group, text, right));
+        break;
+    }
+    case READING_CONFUSION: {
+        char wrong = reading_confusion(right[letter]);
+        if (wrong == '\0')
+            return -1;
+        text[letter] = wrong;
+        fragments.push_back(letter_fragment(place, wrong, right[letter]));
+        break;
+    }
+    case CAPS_LOCK: {
+        // Caps lock pressed at some letter: the rest of the line comes out
+        // in lower case; from the first letter, the whole line.
+        if (pick(2) == 0) {
+            group = 0;
+            letter = 0;
+        }
+        for (std::size_t index = group; index < GROUPS; ++index) {
+            if (typed.group_touched[index])
+                return -1;
+        }
+        for (std::size_t index = group; index < GROUPS; ++index) {
+            std::string lower = typed.groups[index];
+            for (std::size_t each = index == group ? letter : 0; each < lower.size(); ++each)
+                lower[each] = static_cast<char>(lower[each] - 'A' + 'a');
+            fragments.push_back(group_fragment(index, lower, typed.groups[index]));
+            typed.groups[index] = lower;
+            typed.group_touched[index] = true;
+        }
+        return kind;
+    }
+    case GROUP_SKIPPED_OR_TWICE:
+        // The eye passes over a group or goes back to it.
+        if (pick(2) == 0) {
+            text.clear();
+        } else {
+            text += text;
+            fragments.push_back(group_fragment(group, text, right));
+        }
+        break;
     default: {
         if (typed.checksum_touched)
             return -1;
@@ -424,24 +547,45 @@ int put_slip(typing &typed, const listing_line &line, std::vector<std::string> &
     return kind;
 }
 
-// The slips of one typed line, or NO_EVENT.
-int slipped_line(typing &typed, const listing_line &line, std::vector<std::string> &fragments, bool tired)
+// How a person types: the slips per line, and how often the line events
+// come.
+struct typist {
+    // 0 for the default person, who slips in SLIP_RATE of the lines; else
+    // the share of the characters slipped, each on its own.
+    double slip_share = 0;
+    double line_factor = 1;
+};
+
+typist typist_of(const char *mode)
 {
-    // Some lines that slip take a second slip: the slips per line come to the share of its characters.
-    double rate =
-        tired ? TIRED_SLIP_SHARE * static_cast<double>(line.text.size()) / (1 + SECOND_SLIP_SHARE) : SLIP_RATE;
-    if (chance() >= rate)
-        return NO_EVENT;
-    int kind = -1;
-    while (kind < 0)
-        kind = put_slip(typed, line, fragments);
-    if (chance() < SECOND_SLIP_SHARE) {
-        int second = -1;
-        while (second < 0)
-            second = put_slip(typed, line, fragments);
-        fragments.clear();
-        return TWO_SLIPS;
+    if (std::strcmp(mode, "tired") == 0)
+        return {TIRED_SLIP_SHARE, TIRED_LINE_FACTOR};
+    if (std::strcmp(mode, "careful") == 0)
+        return {CAREFUL_SLIP_SHARE, 1};
+    return {};
+}
+
+// The slips of one typed line, or NO_EVENT.
+int slipped_line(typing &typed, const listing_line &line, std::vector<std::string> &fragments, const typist &person)
+{
+    std::size_t slips = 0;
+    if (person.slip_share == 0) {
+        if (chance() < SLIP_RATE)
+            slips = chance() < SECOND_SLIP_SHARE ? 2 : 1;
+    } else {
+        for (std::size_t character = 0; character < line.text.size(); ++character)
+            slips += chance() < person.slip_share ? 1 : 0;
     }
+    int kind = NO_EVENT;
+    for (std::size_t slip = 0; slip < slips; ++slip) {
+        // A line too full of slips for one more takes no more.
+        int put = -1;
+        for (int tries = 0; tries < 20 && put < 0; ++tries)
+            put = put_slip(typed, line, fragments);
+        kind = put < 0 ? kind : slip == 0 ? put : TWO_SLIPS;
+    }
+    if (kind == TWO_SLIPS)
+        fragments.clear();
     return kind;
 }
 
@@ -464,12 +608,21 @@ void add_event(session &made, int kind, int line, std::vector<std::string> fragm
         made.line_event[static_cast<std::size_t>(line)] = static_cast<int>(made.events.size()) - 1;
 }
 
-void type_line(session &made, const std::vector<listing_line> &listing, int line, bool tired)
+// The letters and checksum of the listing line at other, from group first
+// on, typed into typed: the eye on the neighbouring line.
+void take_neighbour(typing &typed, const listing_line &other, std::size_t first)
+{
+    for (std::size_t group = first; group < GROUPS; ++group)
+        typed.groups[group] = other.letters.substr(group * GROUP_SIZE, GROUP_SIZE);
+    typed.checksum = other.checksum;
+}
+
+void type_line(session &made, const std::vector<listing_line> &listing, int line, const typist &person)
 {
     const listing_line &paper = listing[static_cast<std::size_t>(line)];
     typing typed = start_typing(paper);
     std::vector<std::string> fragments;
-    int kind = slipped_line(typed, paper, fragments, tired);
+    int kind = slipped_line(typed, paper, fragments, person);
     std::string text = joined(typed, " ");
     if (kind == NO_EVENT && chance() < SPACING_RATE) {
         kind = LOOSE_SPACING;
@@ -498,7 +651,7 @@ void add_non_listing_line(session &made, int kind, const std::string &text)
     made.typed.push_back(text);
 }
 
-session typed_session(const std::vector<listing_line> &listing, bool tired)
+session typed_session(const std::vector<listing_line> &listing, const typist &person)
 {
     session made;
     int count = static_cast<int>(listing.size());
@@ -550,11 +703,37 @@ session typed_session(const std::vector<listing_line> &listing, bool tired)
                 made.line_event[static_cast<std::size_t>(line)] = -2;
         }
         if (!page_moved && order_event[index] < 0 && made.line_event[static_cast<std::size_t>(line)] < 0) {
-            if (chance() < LEFT_OUT_RATE) {
+            // The row below, typed in part here, is passed over as typed.
+            bool below_free = index + 1 < order.size() && order[index + 1] == line + 1 && order_event[index + 1] < 0 &&
+                              (index + 1) / PAGE_LINES == page;
+            if (below_free && chance() < EYE_DROP_RATE * person.line_factor) {
+                add_event(made, EYE_DROP, line);
+                typing typed = start_typing(listing[static_cast<std::size_t>(line)]);
+                take_neighbour(typed, listing[static_cast<std::size_t>(line) + 1], 1 + pick(GROUPS - 1));
+                made.typed_at[static_cast<std::size_t>(line)] = static_cast<int>(made.typed.size());
+                made.typed.push_back(joined(typed, " "));
+                made.line_event[static_cast<std::size_t>(line) + 1] = made.line_event[static_cast<std::size_t>(line)];
+                ++index;
+                continue;
+            }
+            if (chance() < NEIGHBOUR_LINE_RATE * person.line_factor) {
+                std::size_t other = line == 0 || (line + 1 < count && pick(2) != 0)
+                                        ? static_cast<std::size_t>(line) + 1
+                                        : static_cast<std::size_t>(line) - 1;
+                if (other < listing.size()) {
+                    add_event(made, NEIGHBOUR_LINE, line);
+                    typing typed = start_typing(listing[static_cast<std::size_t>(line)]);
+                    take_neighbour(typed, listing[other], pick(GROUPS));
+                    made.typed_at[static_cast<std::size_t>(line)] = static_cast<int>(made.typed.size());
+                    made.typed.push_back(joined(typed, " "));
+                    continue;
+                }
+            }
+            if (chance() < LEFT_OUT_RATE * person.line_factor) {
                 add_event(made, LINE_LEFT_OUT, line);
                 continue;
             }
-            if (chance() < TYPED_TWICE_RATE) {
+            if (chance() < TYPED_TWICE_RATE * person.line_factor) {
                 add_event(made, LINE_TYPED_TWICE, line);
                 made.typed.push_back(listing[static_cast<std::size_t>(line)].text);
                 made.typed_at[static_cast<std::size_t>(line)] = static_cast<int>(made.typed.size()) - 1;
@@ -569,7 +748,7 @@ session typed_session(const std::vector<listing_line> &listing, bool tired)
                 made.typed_at[static_cast<std::size_t>(line)] = static_cast<int>(made.typed.size());
             made.typed.push_back(listing[static_cast<std::size_t>(line)].text);
         } else {
-            type_line(made, listing, line, tired);
+            type_line(made, listing, line, person);
         }
         if (chance() < BLANK_RATE)
             add_non_listing_line(made, BLANK_LINE, "");
@@ -665,10 +844,10 @@ session scanned_session(const std::vector<listing_line> &listing)
 }
 
 session make_session(const std::vector<listing_line> &listing, std::uint64_t seed, std::uint64_t number, bool scanned,
-                     bool tired)
+                     const typist &person)
 {
     generator.seed(seed * 1000003 + number);
-    return scanned ? scanned_session(listing) : typed_session(listing, tired);
+    return scanned ? scanned_session(listing) : typed_session(listing, person);
 }
 
 std::string session_file(const std::string &dir, std::uint64_t number, const char *suffix)
@@ -896,12 +1075,12 @@ bool good_as(const std::string &text, long number, const std::vector<listing_lin
     return normalised(text) == listing[static_cast<std::size_t>(number - first)].text;
 }
 
-// The person puts the right line N where it belongs in FIXED, between the
-// good lines before and after it: over a bad line numbered N or another bad
-// line there, or in between; a bad line beside a good N is taken out.
-// good holds for each line of fixed the number it is good as, or -1.
-void retype(std::vector<std::string> &fixed, std::vector<long> &good, long number,
-            const std::vector<listing_line> &listing)
+// The person puts line N, typed again as right, where it belongs in FIXED,
+// between the good lines before and after it: over a bad line numbered N or
+// another bad line there, or in between; a bad line beside a good N is
+// taken out. good holds for each line of fixed the number it is good as, or
+// -1.
+void retype(std::vector<std::string> &fixed, std::vector<long> &good, long number, const std::string &right)
 {
     std::size_t high = fixed.size();
     for (std::size_t index = 0; index < fixed.size(); ++index) {
@@ -917,7 +1096,6 @@ void retype(std::vector<std::string> &fixed, std::vector<long> &good, long numbe
             break;
         }
     }
-    const std::string &right = listing[static_cast<std::size_t>(number - number_of(listing, 0))].text;
     std::size_t bad = high;
     bool there = false;
     for (std::size_t index = low; index < high; ++index) {
@@ -943,6 +1121,262 @@ void retype(std::vector<std::string> &fixed, std::vector<long> &good, long numbe
     }
 }
 
+// Line N typed again by the person, with the slips of the first typing:
+// the eye may take the neighbouring line's letters again, and any slip may
+// come again.
+std::string typed_again(const std::vector<listing_line> &listing, std::size_t line, const typist &person)
+{
+    typing typed = start_typing(listing[line]);
+    if (chance() < NEIGHBOUR_LINE_RATE * person.line_factor && listing.size() > 1) {
+        std::size_t other = line == 0 || (line + 1 < listing.size() && pick(2) != 0) ? line + 1 : line - 1;
+        take_neighbour(typed, listing[other], pick(GROUPS));
+        return joined(typed, " ");
+    }
+    std::vector<std::string> fragments;
+    slipped_line(typed, listing[line], fragments, person);
+    return joined(typed, " ");
+}
+
+// The retyping of one round gets a stream of its own.
+void seed_round(std::uint64_t seed, std::uint64_t session, std::uint64_t round, std::uint64_t loop)
+{
+    generator.seed(((seed * 1000003 + session) * 1009 + round) * 4 + loop + 0x5EED);
+}
+
+std::vector<std::string> words_of(const std::string &text, char gap)
+{
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(gap, at);
+        end = end == std::string::npos ? text.size() : end;
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// A run of digits, with a plus sign or leading zeros, as its value; -1 for
+// anything else.
+long field_value(const std::string &word)
+{
+    std::size_t start = !word.empty() && word[0] == '+' ? 1 : 0;
+    if (start == word.size() || word.size() - start > 10 ||
+        word.find_first_not_of("0123456789", start) != std::string::npos)
+        return -1;
+    return std::strtol(word.c_str() + start, nullptr, 10);
+}
+
+// The line checksum: the number and each character of the six groups,
+// each followed by a space, times its place.
+long line_sum(long number, const std::string &letters)
+{
+    long sum = number;
+    for (std::size_t place = 0; place < GROUPS * (GROUP_SIZE + 1) - 1; ++place) {
+        char character = place % (GROUP_SIZE + 1) == GROUP_SIZE
+                             ? ' '
+                             : letters[place / (GROUP_SIZE + 1) * GROUP_SIZE + place % (GROUP_SIZE + 1)];
+        sum += static_cast<long>(place + 1) * static_cast<unsigned char>(character);
+    }
+    return sum;
+}
+
+// Whether velkcheck takes text for good as line number: the number, six
+// groups of four code letters and the checksum, apart by spaces.
+bool checks_as(const std::string &text, long number)
+{
+    std::vector<std::string> words = words_of(text, ' ');
+    if (words.size() != GROUPS + 2 || field_value(words[0]) != number)
+        return false;
+    std::string letters;
+    for (std::size_t group = 1; group <= GROUPS; ++group) {
+        if (words[group].size() != GROUP_SIZE)
+            return false;
+        for (char letter : words[group]) {
+            if (!is_code(letter))
+                return false;
+        }
+        letters += words[group];
+    }
+    return field_value(words[GROUPS + 1]) == line_sum(number, letters);
+}
+
+// The README loop with velkfix alone, one round: the person types again
+// every listing line the report names to check by hand, in FIXED, and
+// prints how many.
+void refix(const std::vector<listing_line> &listing, const report &said, std::vector<std::string> fixed,
+           const std::string &out, const typist &person)
+{
+    std::vector<long> good;
+    for (const std::string &text : fixed)
+        good.push_back(good_as(text, leading_number(text), listing) ? leading_number(text) : -1);
+    long first = number_of(listing, 0);
+    std::size_t retyped = 0;
+    for (long line : lines_to_check(said)) {
+        if (line < first || line - first >= static_cast<long>(listing.size()))
+            continue;
+        retype(fixed, good, line, typed_again(listing, static_cast<std::size_t>(line - first), person));
+        ++retyped;
+    }
+    write_lines(out, fixed, false);
+    std::printf("%zu\n", retyped);
+}
+
+// Whether most groups of text are those of the listing line.
+bool looks_like(const std::string &text, const listing_line &paper)
+{
+    std::vector<std::string> words = words_of(normalised(text), ' ');
+    std::size_t same = 0;
+    for (std::size_t group = 0; group < GROUPS && group + 1 < words.size(); ++group)
+        same += words[group + 1] == paper.letters.substr(group * GROUP_SIZE, GROUP_SIZE) ? 1 : 0;
+    return same >= GROUPS - 2;
+}
+
+// The loop with velkcheck alone, one round: the person goes through the
+// lines velkcheck marked and compares each with the paper line of the
+// number it stands for (the count from the first line, as velkcheck's). A
+// blank line or text is taken out; a line of a later number with the lines
+// before it left out gets them typed before it; a line of an earlier number
+// typed again is taken out; any other is typed again. When the last line
+// typed is not the last on the paper, the lines after it are typed. Prints
+// how many lines were typed.
+void recheck(const std::vector<listing_line> &listing, const std::vector<std::string> &typed,
+             const std::vector<std::string> &checked, const std::string &out, const typist &person)
+{
+    long first = number_of(listing, 0);
+    auto end = first + static_cast<long>(listing.size());
+    std::vector<std::string> lines;
+    std::size_t retyped = 0;
+    for (std::size_t index = 0; index < typed.size(); ++index) {
+        auto number = first + static_cast<long>(lines.size());
+        const std::string &text = typed[index];
+        bool marked = index >= checked.size() || starts_with(checked[index], ">");
+        if (!marked || checks_as(text, number)) {
+            lines.push_back(text);
+            continue;
+        }
+        long own = leading_number(text);
+        // Text or a blank line.
+        if (own < 0 || words_of(normalised(text), ' ').size() < 4)
+            continue;
+        bool own_in = own >= first && own < end;
+        if (own_in && own > number && own - number <= 3 &&
+            looks_like(text, listing[static_cast<std::size_t>(own - first)])) {
+            for (long missing = number; missing < own; ++missing, ++retyped)
+                lines.push_back(typed_again(listing, static_cast<std::size_t>(missing - first), person));
+            lines.push_back(checks_as(text, own) ? text
+                                                 : typed_again(listing, static_cast<std::size_t>(own - first), person));
+            retyped += checks_as(text, own) ? 0 : 1;
+            continue;
+        }
+        if (own_in && own < number && looks_like(text, listing[static_cast<std::size_t>(own - first)]))
+            continue;
+        if (number >= end)
+            continue;
+        lines.push_back(typed_again(listing, static_cast<std::size_t>(number - first), person));
+        ++retyped;
+    }
+    for (auto number = first + static_cast<long>(lines.size()); number < end; ++number, ++retyped)
+        lines.push_back(typed_again(listing, static_cast<std::size_t>(number - first), person));
+    write_lines(out, lines, false);
+    std::printf("%zu\n", retyped);
+}
+
+// The kinds of fix velkfix makes, told from its words, so that each is
+// measured on its own.
+enum fix_kind {
+    FIX_LOWER_CASE,
+    FIX_NO_CODE_LETTER,
+    FIX_CODE_LETTER,
+    FIX_SPACE,
+    FIX_SWAP,
+    FIX_LEFT_OUT,
+    FIX_TOO_MANY,
+    FIX_GROUP_TWICE,
+    FIX_LINE_NUMBER,
+    FIX_CHECKSUM_DIGIT,
+    FIX_CHECKSUM_LAST_DIGIT,
+    FIX_CHECKSUM_LEFT_OUT,
+    FIX_CHECKSUM_TOO_MANY,
+    FIX_CHECKSUM_SWAP,
+    FIX_OTHER,
+    FIX_KINDS
+};
+
+constexpr const char *FIX_NAMES[FIX_KINDS] = {
+    "lower case",
+    "no code letter for a letter",
+    "code letter for another",
+    "space for a letter",
+    "two letters swapped",
+    "letter left out",
+    "letter too many",
+    "group typed twice",
+    "line number",
+    "checksum digit",
+    "checksum last digit",
+    "checksum digit left out",
+    "checksum digit too many",
+    "checksum digits swapped",
+    "other",
+};
+
+// The texts in quotes of words, in order, escapes as they stand.
+std::vector<std::string> quoted_texts(const std::string &words)
+{
+    std::vector<std::string> texts;
+    for (std::size_t at = words.find('"'); at != std::string::npos;) {
+        std::size_t end = at + 1;
+        while (end < words.size() && words[end] != '"')
+            end += words[end] == '\\' ? 2 : 1;
+        texts.push_back(words.substr(at + 1, end - at - 1));
+        at = end + 1 < words.size() ? words.find('"', end + 1) : std::string::npos;
+    }
+    return texts;
+}
+
+fix_kind kind_of_fix(const std::string &words)
+{
+    std::string change = words.substr(words.find(':') + 2);
+    if (starts_with(change, "line number"))
+        return FIX_LINE_NUMBER;
+    if (starts_with(change, "checksum ")) {
+        std::vector<std::string> fields = words_of(change.substr(9), ' ');
+        if (fields.size() < 3)
+            return FIX_OTHER;
+        const std::string &typed = fields[0];
+        const std::string &right = fields[2];
+        if (typed.size() + 1 == right.size())
+            return FIX_CHECKSUM_LEFT_OUT;
+        if (typed.size() == right.size() + 1)
+            return FIX_CHECKSUM_TOO_MANY;
+        std::size_t differ = 0;
+        for (std::size_t place = 0; place < typed.size() && place < right.size(); ++place)
+            differ += typed[place] != right[place] ? 1 : 0;
+        if (differ == 2)
+            return FIX_CHECKSUM_SWAP;
+        return typed.back() != right.back() ? FIX_CHECKSUM_LAST_DIGIT : FIX_CHECKSUM_DIGIT;
+    }
+    std::vector<std::string> texts = quoted_texts(change);
+    if (texts.size() < 2)
+        return FIX_OTHER;
+    const std::string &typed = texts[0];
+    const std::string &right = texts[1];
+    bool lower = std::any_of(typed.begin(), typed.end(), [](char each) { return each >= 'a' && each <= 'z'; });
+    if (lower && typed.size() == right.size())
+        return FIX_LOWER_CASE;
+    if (typed.size() == 1 && right.size() == 1)
+        return typed[0] == ' ' ? FIX_SPACE : is_code(typed[0]) ? FIX_CODE_LETTER : FIX_NO_CODE_LETTER;
+    if (typed.size() + 1 == right.size())
+        return FIX_LEFT_OUT;
+    if (typed.size() == right.size() + 1)
+        return FIX_TOO_MANY;
+    if (typed.size() == 2 * right.size())
+        return FIX_GROUP_TWICE;
+    return typed.size() == right.size() ? FIX_SWAP : FIX_OTHER;
+}
+
 struct row {
     std::uint64_t count = 0;
     std::uint64_t fixed_right = 0;
@@ -953,6 +1387,17 @@ struct row {
     std::uint64_t reported_missing = 0;
     std::uint64_t sound_findings = 0;
 };
+
+// How the sessions of one loop ended: with the tool content, and of those
+// with bytes wrong; not within the rounds; the lines typed again.
+struct loop_totals {
+    std::uint64_t sessions = 0;
+    std::uint64_t ended = 0;
+    std::uint64_t silently_wrong = 0;
+    std::uint64_t lines_retyped = 0;
+};
+
+constexpr const char *LOOP_NAMES[] = {"vf", "vc"};
 
 struct totals {
     row rows[CLASS_COUNT];
@@ -970,6 +1415,14 @@ struct totals {
     std::uint64_t checks[CHECK_NOT_COMPARED + 1] = {};
     std::uint64_t verified_as_retyped = 0;
     std::uint64_t verified_repaired_again = 0;
+    // The fixes of velkfix's first run by kind, and how many are wrong; the
+    // lines typed that check, and how many are wrong all the same.
+    std::uint64_t fixes[FIX_KINDS] = {};
+    std::uint64_t fixes_wrong[FIX_KINDS] = {};
+    std::uint64_t checking_lines = 0;
+    std::uint64_t checking_wrong = 0;
+    // The loops with velkfix alone and with velkcheck alone.
+    loop_totals loops[2];
 };
 
 // The class a finding on line `line` is blamed on: its own event, or the
@@ -1151,6 +1604,69 @@ void judge(const session &made, const std::vector<listing_line> &listing, const 
     }
 }
 
+double percent(std::uint64_t part, std::uint64_t whole)
+{
+    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+// Every fix of velkfix's first run, by kind and whether FIXED holds the
+// paper's line for it; and every typed line that checks under its own
+// number, and whether it is the paper's.
+void count_fixes(const session &made, const std::vector<listing_line> &listing, const report &said,
+                 const std::vector<std::string> &fixed, totals &sum)
+{
+    std::vector<std::vector<std::size_t>> places = fixed_places(fixed, listing);
+    long first = number_of(listing, 0);
+    for (const finding &found : said.findings) {
+        if (!starts_with(found.words, "fixed: ") || found.first < first ||
+            found.first - first >= static_cast<long>(listing.size()))
+            continue;
+        auto line = static_cast<std::size_t>(found.first - first);
+        fix_kind kind = kind_of_fix(found.words);
+        ++sum.fixes[kind];
+        // Another line of FIXED may carry the number too: one typed with
+        // a slip in it, written as typed.
+        bool right = std::any_of(places[line].begin(), places[line].end(),
+                                 [&](std::size_t index) { return normalised(fixed[index]) == listing[line].text; });
+        sum.fixes_wrong[kind] += right ? 0 : 1;
+    }
+    for (const std::string &text : made.typed) {
+        long number = leading_number(text);
+        if (number < first || number - first >= static_cast<long>(listing.size()) || !checks_as(text, number))
+            continue;
+        ++sum.checking_lines;
+        sum.checking_wrong += normalised(text) == listing[static_cast<std::size_t>(number - first)].text ? 0 : 1;
+    }
+}
+
+void print_safety(const totals &sum)
+{
+    std::printf("\n%-29s %6s %6s %9s\n", "fix by kind (first run)", "count", "wrong", "wrong %");
+    for (int kind = 0; kind < FIX_KINDS; ++kind) {
+        if (sum.fixes[kind] == 0)
+            continue;
+        std::printf("%-29s %6llu %6llu %9.4f\n", FIX_NAMES[kind], static_cast<unsigned long long>(sum.fixes[kind]),
+                    static_cast<unsigned long long>(sum.fixes_wrong[kind]),
+                    percent(sum.fixes_wrong[kind], sum.fixes[kind]));
+    }
+    std::printf("%-29s %6llu %6llu %9.4f\n", "line that checks as typed",
+                static_cast<unsigned long long>(sum.checking_lines),
+                static_cast<unsigned long long>(sum.checking_wrong), percent(sum.checking_wrong, sum.checking_lines));
+    const char *names[] = {"velkfix alone", "velkcheck alone"};
+    for (std::size_t loop = 0; loop < 2; ++loop) {
+        const loop_totals &counts = sum.loops[loop];
+        if (counts.sessions == 0)
+            continue;
+        std::printf("%s: sessions %llu, ended content %llu, silently wrong %llu, not ended %llu; lines typed "
+                    "again %llu\n",
+                    names[loop], static_cast<unsigned long long>(counts.sessions),
+                    static_cast<unsigned long long>(counts.ended),
+                    static_cast<unsigned long long>(counts.silently_wrong),
+                    static_cast<unsigned long long>(counts.sessions - counts.ended),
+                    static_cast<unsigned long long>(counts.lines_retyped));
+    }
+}
+
 bool same_bytes(const std::string &made_name, const std::string &original_name)
 {
     std::ifstream made(made_name, std::ios::binary);
@@ -1159,11 +1675,6 @@ bool same_bytes(const std::string &made_name, const std::string &original_name)
     std::string original_bytes((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
     return made_bytes.size() >= original_bytes.size() &&
            made_bytes.compare(0, original_bytes.size(), original_bytes) == 0;
-}
-
-double percent(std::uint64_t part, std::uint64_t whole)
-{
-    return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
 }
 
 void print_check(const totals &sum)
@@ -1249,8 +1760,9 @@ void count_check(const report &said, const report &final, totals &sum)
 int usage()
 {
     std::fputs("usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | whole LISTING TYPED "
-               "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | table LISTING BYTES DIR SESSIONS SEED MODE "
-               "[check]\n",
+               "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | refix LISTING REPORT FIXED OUT SEED MODE "
+               "SESSION ROUND | recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND | table LISTING BYTES DIR "
+               "SESSIONS SEED MODE [check]\n",
                stderr);
     return 1;
 }
@@ -1258,10 +1770,10 @@ int usage()
 // Writes to name the first session made from seed, from number first on, in
 // which no line is left out, and prints its number.
 int write_whole_session(const std::vector<listing_line> &listing, const char *name, std::uint64_t seed,
-                        std::uint64_t first, bool scanned, bool tired)
+                        std::uint64_t first, bool scanned, const typist &person)
 {
     for (std::uint64_t number = first;; ++number) {
-        session made = make_session(listing, seed, number, scanned, tired);
+        session made = make_session(listing, seed, number, scanned, person);
         if (std::none_of(made.events.begin(), made.events.end(),
                          [](const event &each) { return each.kind == LINE_LEFT_OUT; })) {
             write_lines(name, made.typed, made.crlf);
@@ -1289,7 +1801,24 @@ int main(int argc, char **argv)
             return usage();
         return write_whole_session(listing, argv[3], std::strtoull(argv[4], nullptr, 10),
                                    std::strtoull(argv[6], nullptr, 10), std::strcmp(argv[5], "scanned") == 0,
-                                   std::strcmp(argv[5], "tired") == 0);
+                                   typist_of(argv[5]));
+    }
+    // One round of a loop for one session: LISTING, two files read, the file
+    // written, SEED, MODE, SESSION, ROUND.
+    bool round_step = argc == 10 && (std::strcmp(argv[1], "refix") == 0 || std::strcmp(argv[1], "recheck") == 0);
+    if (round_step) {
+        std::vector<listing_line> listing = read_listing(argv[2]);
+        if (listing.empty())
+            return usage();
+        bool fixing = std::strcmp(argv[1], "refix") == 0;
+        seed_round(std::strtoull(argv[6], nullptr, 10), std::strtoull(argv[8], nullptr, 10),
+                   std::strtoull(argv[9], nullptr, 10), fixing ? 0 : 1);
+        typist person = typist_of(argv[7]);
+        if (fixing)
+            refix(listing, read_report(argv[3]), read_lines(argv[4]), argv[5], person);
+        else
+            recheck(listing, read_lines(argv[3]), read_lines(argv[4]), argv[5], person);
+        return 0;
     }
     bool table = (argc == 8 || argc == 9) && std::strcmp(argv[1], "table") == 0;
     bool with_check = table && argc == 9 && std::strcmp(argv[8], "check") == 0;
@@ -1305,11 +1834,13 @@ int main(int argc, char **argv)
     std::uint64_t sessions = std::strtoull(argv[4 + shift], nullptr, 10);
     std::uint64_t seed = std::strtoull(argv[5 + shift], nullptr, 10);
     bool scanned = std::strcmp(argv[6 + shift], "scanned") == 0;
-    bool tired = std::strcmp(argv[6 + shift], "tired") == 0;
-    totals sum;
+    typist person = typist_of(argv[6 + shift]);
+    // The totals are too big for the stack.
+    auto owned = std::make_unique<totals>();
+    totals &sum = *owned;
     show_misses = std::getenv("SHOW_MISSES") != nullptr;
     for (std::uint64_t number = 0; number < sessions; ++number) {
-        session made = make_session(listing, seed, number, scanned, tired);
+        session made = make_session(listing, seed, number, scanned, person);
         if (std::strcmp(argv[1], "type") == 0) {
             write_lines(session_file(dir, number, ".typed"), made.typed, made.crlf);
             continue;
@@ -1323,7 +1854,7 @@ int main(int argc, char **argv)
             for (long line : lines_to_check(said)) {
                 long first = number_of(listing, 0);
                 if (line >= first && line - first < static_cast<long>(listing.size()))
-                    retype(fixed, good, line, listing);
+                    retype(fixed, good, line, listing[static_cast<std::size_t>(line - first)].text);
             }
             write_lines(session_file(dir, number, ".retyped"), fixed, false);
             continue;
@@ -1332,6 +1863,20 @@ int main(int argc, char **argv)
             return usage();
         session_number = number;
         judge(made, listing, said, fixed, sum);
+        count_fixes(made, listing, said, fixed, sum);
+        for (std::size_t loop = 0; loop < 2; ++loop) {
+            std::string name = dir + "/" + std::to_string(number) + "." + LOOP_NAMES[loop];
+            std::vector<std::string> ending = read_lines(name + ".end");
+            if (ending.empty())
+                continue;
+            loop_totals &counts = sum.loops[loop];
+            ++counts.sessions;
+            bool ended = ending[0] == "ended";
+            counts.ended += ended ? 1 : 0;
+            counts.silently_wrong += ended && !same_bytes(name + ".out", argv[3]) ? 1 : 0;
+            for (const std::string &retyped : read_lines(name + ".retyped"))
+                counts.lines_retyped += std::strtoull(retyped.c_str(), nullptr, 10);
+        }
         ++sum.sessions;
         bool right = same_bytes(session_file(dir, number, ".out"), argv[3]);
         sum.sessions_right += right ? 1 : 0;
@@ -1341,8 +1886,10 @@ int main(int argc, char **argv)
         if (with_check)
             count_check(said, read_report(session_file(dir, number, ".final")), sum);
     }
-    if (table)
+    if (table) {
         print_table(sum, scanned);
+        print_safety(sum);
+    }
     if (with_check)
         print_check(sum);
     return 0;

@@ -553,18 +553,55 @@ void add_left_out_or_extra_repairs(const typed_line &typed, std::uint32_t number
     }
 }
 
+// Seven groups of which two in a row are the same: the eye went back to
+// a group and it was typed again. Taking one out leaves the letters as
+// typed, which must then check.
+void add_group_typed_twice_repairs(const typed_line &typed, std::uint32_t number, std::uint32_t checksum,
+                                   repair_list &list)
+{
+    if (typed.middle_length != LETTER_COUNT + GROUP_LENGTH)
+        return;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group) {
+        const char *first = typed.middle + group * GROUP_LENGTH;
+        if (std::memcmp(first, first + GROUP_LENGTH, GROUP_LENGTH) != 0)
+            continue;
+        char letters[LETTER_COUNT];
+        std::memcpy(letters, typed.middle, (group + 1) * GROUP_LENGTH);
+        std::memcpy(letters + (group + 1) * GROUP_LENGTH, first + 2 * GROUP_LENGTH,
+                    LETTER_COUNT - (group + 1) * GROUP_LENGTH);
+        if (!all_code_letters(letters, LETTER_COUNT) || !letters_check(number, letters, checksum))
+            continue;
+        repair made = new_repair(repair_kind::group_typed_twice, group + 1, 0, WEIGHT_LETTER_TOO_MANY, true);
+        set_texts(made, first, 2 * GROUP_LENGTH, first, GROUP_LENGTH);
+        add_repair(list, made, number, letters);
+    }
+}
+
+// The number field wrong, and the letters in capitals or, as with caps lock
+// off, all of them in lower case: either way the line then checks.
 void add_line_number_repair(const typed_line &typed, std::uint32_t number, repair_list &list)
 {
     std::uint32_t checksum = 0;
     if (number_reads_as(typed, number) || typed.number_length > NUMBER_TEXT_MAX ||
-        typed.middle_length != LETTER_COUNT || !all_code_letters(typed.middle, LETTER_COUNT) ||
-        !typed_checksum(typed, &checksum) || !letters_check(number, typed.middle, checksum))
+        typed.middle_length != LETTER_COUNT || !typed_checksum(typed, &checksum))
+        return;
+    char letters[LETTER_COUNT];
+    bool lower_case = false;
+    for (std::size_t place = 0; place < LETTER_COUNT; ++place) {
+        letters[place] = upper_case(typed.middle[place]);
+        lower_case = lower_case || letters[place] != typed.middle[place];
+    }
+    if (lower_case && !std::all_of(typed.middle, typed.middle + LETTER_COUNT,
+                                   [](char letter) { return letter >= 'a' && letter <= 'z'; }))
+        return;
+    if (!all_code_letters(letters, LETTER_COUNT) || !letters_check(number, letters, checksum))
         return;
     char right[NUMBER_TEXT_MAX];
     auto result = std::to_chars(right, right + sizeof right, number);
     repair made = new_repair(repair_kind::line_number, 0, 0, WEIGHT_LINE_NUMBER, true);
     set_texts(made, typed.number, typed.number_length, right, static_cast<std::size_t>(result.ptr - right));
-    add_repair(list, made, number, typed.middle);
+    made.lower_case = lower_case;
+    add_repair(list, made, number, letters);
 }
 
 // The checksum slip that turns right into typed, with its weight; false
@@ -935,6 +972,7 @@ void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &li
             add_swap_repairs(typed, number, checksum, sum, list);
             if (!add_space_at_group_edge_repair(typed, number, checksum, list))
                 add_left_out_or_extra_repairs(typed, number, checksum, list);
+            add_group_typed_twice_repairs(typed, number, checksum, list);
         }
         add_checksum_repair(typed, number, sum, list);
     } else {
@@ -953,6 +991,19 @@ void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &li
 bool repair_is_certain(const repair_list &list)
 {
     return list.count == 1 && list.items[0].pinned;
+}
+
+bool repair_is_safe(const repair_list &list)
+{
+    // bench/typing-sessions measures every kind of fix against the lines
+    // that check as typed: only these were wrong about as often, by slips
+    // that cancel in the checksum; every other kind four times as often
+    // or more.
+    if (!repair_is_certain(list))
+        return false;
+    repair_kind kind = list.items[0].kind;
+    return kind == repair_kind::lower_case || kind == repair_kind::line_number ||
+           kind == repair_kind::group_typed_twice;
 }
 
 std::size_t write_repair_text(const repair &found, char *text)
@@ -981,10 +1032,13 @@ std::size_t write_repair_text(const repair &found, char *text)
     case repair_kind::swap:
     case repair_kind::letter_left_out:
     case repair_kind::letter_too_many:
+    case repair_kind::group_typed_twice:
         append_group_change(out, found.group, found.typed, found.typed_length, found.right, found.right_length);
         break;
     case repair_kind::line_number:
         append_field_change(out, "line number ", found);
+        if (found.lower_case)
+            append(out, ", letters in lower case");
         break;
     case repair_kind::checksum_digit:
     case repair_kind::checksum_left_out:

@@ -95,6 +95,7 @@ enum class repair_kind : std::uint8_t {
     swap,              // two neighbours in a group swapped
     letter_left_out,   // a group of three
     letter_too_many,   // a group of five
+    group_typed_twice, // a group typed twice in a row: seven groups
     line_number,       // the number field
     checksum_digit,    // a checksum digit wrong
     checksum_left_out, // a checksum digit left out
@@ -120,6 +121,9 @@ struct repair {
     char letters[LETTER_COUNT];
     std::uint16_t weight = 0;
     bool pinned = false;
+    // A line number repair of a line whose letters were typed in lower case
+    // as well, as with caps lock off: the letters are in capitals.
+    bool lower_case = false;
 };
 
 struct repair_list {
@@ -132,9 +136,19 @@ struct repair_list {
 // otherwise only a wrong line number. The list is emptied first.
 void find_repairs(const typed_line &typed, std::uint32_t number, repair_list &list);
 
-// True when the list holds one repair and it is pinned: only then is a line
-// taken as repaired; else its repairs are for a person to choose from.
+// True when the list holds one repair and it is pinned: with the listing's
+// check to verify it, only then is a line taken as repaired; else its
+// repairs are for a person or the check to choose from.
 bool repair_is_certain(const repair_list &list);
+
+// True when the repair is certain and of a kind that leaves the line as
+// sure as a line that checks: without the listing's check, only then is a
+// line taken as repaired. Such a repair follows from the line itself (its
+// letters in capitals, its number from its place) and the line must then
+// check, so only two slips that cancel in the checksum would pass; a
+// repair whose letter or checksum digit is solved from the checksum would
+// pass any second slip that the solution absorbs.
+bool repair_is_safe(const repair_list &list);
 
 // Writes the report's words for found ("group 2 letter 3 \"A\" -> \"G\"",
 // "checksum 30314 -> 30341", ...) and a NUL into text, which has room for

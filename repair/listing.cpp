@@ -4,6 +4,7 @@
 
 #include "format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -80,12 +81,27 @@ std::size_t judged_length(const char *line, std::size_t length)
     return cut;
 }
 
-std::size_t code_letter_count(const typed_line &typed)
+// The code letters in the groups' place; a line typed with caps lock off
+// has them in lower case, in groups of four.
+std::size_t code_letter_count(const char *line, std::size_t length, const typed_line &typed)
 {
     std::size_t count = 0;
     for (std::size_t index = 0; index < typed.middle_length; ++index)
         count += is_code_letter(typed.middle[index]) ? 1 : 0;
-    return count;
+    std::size_t lower_count = 0;
+    for (std::size_t index = 0; index < length;) {
+        std::size_t start = index;
+        while (index < length && !is_field_space(line[index]))
+            ++index;
+        bool group = index - start == GROUP_LENGTH;
+        for (std::size_t place = start; group && place < index; ++place)
+            group =
+                line[place] >= 'a' && line[place] <= 'z' && is_code_letter(static_cast<char>(line[place] - 'a' + 'A'));
+        lower_count += group ? GROUP_LENGTH : 0;
+        while (index < length && is_field_space(line[index]))
+            ++index;
+    }
+    return std::max(count, lower_count);
 }
 
 held_line &held(listing_state &state, std::size_t index)
@@ -237,13 +253,94 @@ void settle_good(listing_state &state, held_line &line, line_verdict &verdict, s
     state.last_number = number;
 }
 
+bool all_code_letters(const char *letters, std::size_t count)
+{
+    return std::all_of(letters, letters + count, [](char letter) { return is_code_letter(letter); });
+}
+
+std::uint32_t letters_checksum(std::uint32_t number, const char *letters)
+{
+    char group_text[GROUP_TEXT_LENGTH + 1];
+    write_group_text(letters, group_text);
+    return line_checksum(number, group_text);
+}
+
+// The first group (from 0) from which typed's letters are those of
+// letters, when typed's checksum is theirs as line number: the eye went to
+// that line and stayed there to the checksum. GROUP_COUNT when not so.
+std::size_t neighbour_from(const typed_line &typed, std::uint32_t checksum, std::uint32_t number, const char *letters)
+{
+    if (letters_checksum(number, letters) != checksum)
+        return GROUP_COUNT;
+    std::size_t group = GROUP_COUNT;
+    while (group > 0 && std::memcmp(typed.middle + (group - 1) * GROUP_LENGTH, letters + (group - 1) * GROUP_LENGTH,
+                                    GROUP_LENGTH) == 0)
+        --group;
+    return group;
+}
+
+// True when the bad line typed as number holds the letters of the listing
+// line before it (settled) or after it (held and checking), whole or from
+// some group on, with that line's checksum: verdict then names that line.
+bool holds_neighbour(listing_state &state, const held_line &line, std::uint32_t number, const typed_line &typed,
+                     line_verdict &verdict)
+{
+    std::uint32_t checksum = 0;
+    if (typed.middle_length != LETTER_COUNT || !all_code_letters(typed.middle, LETTER_COUNT) ||
+        !exact_number(typed.checksum, typed.checksum_length, &checksum))
+        return false;
+    std::size_t from = GROUP_COUNT;
+    std::uint32_t other = number - 1;
+    if (const kept_line *before = find_kept(state, other); before != nullptr && before->resolved)
+        from = neighbour_from(typed, checksum, other, before->letters);
+    std::size_t index = static_cast<std::size_t>(line.sequence - held(state, 0).sequence);
+    std::size_t end = std::min(state.window_count, index + 1 + LOOKAHEAD_LINES);
+    for (std::size_t next = index + 1; from == GROUP_COUNT && next < end; ++next) {
+        const held_line &after = held(state, next);
+        if (!after.used && after.strong && after.strong_number == number + 1) {
+            other = number + 1;
+            from = neighbour_from(typed, checksum, other, after.letters);
+            break;
+        }
+    }
+    if (from == GROUP_COUNT)
+        return false;
+    verdict.other_number = other;
+    verdict.from_group = static_cast<std::uint8_t>(from + 1);
+    return true;
+}
+
+// A line left for a person, written as typed: kept by what was typed, so
+// that a second copy of it is told.
+void keep_unresolved(listing_state &state, const held_line &line, std::uint32_t number, const typed_line &typed)
+{
+    kept_line &kept = state.kept[number % KEPT_LINES];
+    kept.used = true;
+    kept.number = number;
+    kept.typed_number = line.typed_number;
+    kept.resolved = false;
+    kept.typed_length = typed_text(typed, kept.typed);
+}
+
 // The line is judged as line number by its repairs, found in verdict: one
-// that the line pins is a fix.
+// that the line pins is a fix when the listing's check will verify it, and
+// otherwise only when it is safe. A line that holds a neighbour's letters
+// is never fixed.
 void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict, std::uint32_t number,
                     const typed_line &typed)
 {
     verdict.number = number;
     state.last_number = number;
+    if (holds_neighbour(state, line, number, typed, verdict)) {
+        settle_held(state, line, verdict, line_outcome::neighbour_letters);
+        verdict.repairs.count = 0;
+        keep_unresolved(state, line, number, typed);
+        return;
+    }
+    // Without the check, a repair the line pins but that is not safe is
+    // only a possible one: so its record says.
+    if (!state.check_known && repair_is_certain(verdict.repairs) && !repair_is_safe(verdict.repairs))
+        verdict.repairs.items[0].pinned = false;
     if (repair_is_certain(verdict.repairs)) {
         settle_held(state, line, verdict, line_outcome::fixed);
         std::memcpy(verdict.letters, verdict.repairs.items[0].letters, LETTER_COUNT);
@@ -253,12 +350,7 @@ void finish_repairs(listing_state &state, held_line &line, line_verdict &verdict
     settle_held(state, line, verdict, verdict.repairs.count == 0 ? line_outcome::unrepaired : line_outcome::ambiguous);
     verdict.reason = why_no_repair(typed, number);
     verdict.letter_count = typed.middle_length;
-    kept_line &kept = state.kept[number % KEPT_LINES];
-    kept.used = true;
-    kept.number = number;
-    kept.typed_number = line.typed_number;
-    kept.resolved = false;
-    kept.typed_length = typed_text(typed, kept.typed);
+    keep_unresolved(state, line, number, typed);
 }
 
 void settle_repairs(listing_state &state, held_line &line, line_verdict &verdict, std::uint32_t number)
@@ -313,10 +405,58 @@ bool settle_typed_twice(listing_state &state, held_line &line, std::uint32_t num
     return true;
 }
 
+// True when typed holds letters with one or two slips: the same letters
+// in all but a few places, or with a letter left out or one too many.
+bool slipped_copy(const typed_line &typed, const char *letters)
+{
+    constexpr std::size_t SLIPPED_LETTERS_MAX = 4;
+    char upper[LINE_BUFFER_SIZE];
+    std::size_t length = typed.middle_length;
+    if (length + 1 < LETTER_COUNT || length > LETTER_COUNT + 1)
+        return false;
+    for (std::size_t place = 0; place < length; ++place)
+        upper[place] = typed.middle[place] >= 'a' && typed.middle[place] <= 'z'
+                           ? static_cast<char>(typed.middle[place] - 'a' + 'A')
+                           : typed.middle[place];
+    std::size_t shorter = std::min(length, LETTER_COUNT);
+    if (length == LETTER_COUNT) {
+        std::size_t same = 0;
+        for (std::size_t place = 0; place < LETTER_COUNT; ++place)
+            same += upper[place] == letters[place] ? 1 : 0;
+        return same + SLIPPED_LETTERS_MAX >= LETTER_COUNT;
+    }
+    std::size_t prefix = 0;
+    while (prefix < shorter && upper[prefix] == letters[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && upper[length - 1 - suffix] == letters[LETTER_COUNT - 1 - suffix])
+        ++suffix;
+    return prefix + suffix + SLIPPED_LETTERS_MAX >= shorter;
+}
+
+// The listing line that the line with no place is a slipped copy of: one
+// settled lately or held that checks; 0 when there is none.
+std::uint32_t copied_line(listing_state &state, held_line &line)
+{
+    const typed_line &typed = held_typed(state, line);
+    for (const kept_line &kept : state.kept) {
+        if (kept.used && kept.resolved && slipped_copy(typed, kept.letters))
+            return kept.number;
+    }
+    for (std::size_t index = 0; index < state.window_count; ++index) {
+        const held_line &other = held(state, index);
+        if (&other != &line && other.strong && slipped_copy(typed, other.letters))
+            return other.strong_number;
+    }
+    return 0;
+}
+
 void settle_extra(listing_state &state, held_line &line, line_verdict &verdict)
 {
+    std::uint32_t copied = line.kind == line_kind::listing ? copied_line(state, line) : 0;
     settle_held(state, line, verdict, line_outcome::extra);
     verdict.number = 0;
+    verdict.other_number = copied;
     verdict.repairs.count = 0;
 }
 
@@ -829,7 +969,7 @@ line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
     // letters and numbers of a listing line.
     if (page_header header; read_page_header(line, length, header) != header_reading::not_header)
         return line_kind::page_header;
-    std::size_t letters = code_letter_count(typed);
+    std::size_t letters = code_letter_count(line, length, typed);
     if (typed.number_length == 0)
         return letters < TEXT_LETTERS_WITHOUT_NUMBER ? line_kind::text : line_kind::listing;
     // A number in the listing's range marks a listing line however badly
@@ -872,6 +1012,8 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
 {
     verdict.missing_count = 0;
     verdict.other_typed_number = 0;
+    verdict.other_number = 0;
+    verdict.from_group = 1;
     verdict.repairs.count = 0;
     for (;;) {
         while (state.window_count > 0 && held(state, 0).used) {
@@ -893,6 +1035,10 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
         if (settle_waiting(state, index, verdict))
             return true;
         held_line &line = held(state, index);
+        if (page_header header;
+            line.kind == line_kind::page_header &&
+            read_page_header(held_text(state, line), line.judged_length, header) == header_reading::header)
+            state.check_known = true;
         if (line.kind == line_kind::text || line.kind == line_kind::page_header) {
             settle_held(state, line, verdict,
                         line.kind == line_kind::text ? line_outcome::not_listing : line_outcome::page_header);

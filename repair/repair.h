@@ -108,6 +108,11 @@ struct listing_state {
     std::uint64_t clear_from = 0;
     std::uint64_t clear_to = 0;
     std::uint32_t clear_count = 0;
+    // The listing's check is known, from the command line or a page header
+    // read: it verifies the repaired listing, so a repair the line pins is
+    // applied. Without it only a repair that leaves the line as sure as a
+    // line that checks is (repair_is_safe).
+    bool check_known = false;
     // A Fenwick tree over the window's slots that counts the lines that ask,
     // so that the lines before an anchor are counted without a walk.
     std::uint16_t asking_tree[WINDOW_LINES + 1] = {};
@@ -134,6 +139,9 @@ enum class line_outcome {
     page_header,
     // A listing line with no place in the listing's order.
     extra,
+    // A bad line that holds the letters of the listing line before or after
+    // it, whole or from some group on: the eye was on that line.
+    neighbour_letters,
     // A line past the listing's last possible number.
     beyond_range,
 };
@@ -151,6 +159,11 @@ struct line_verdict {
     // twice or taken already, the good copy of a line typed again, the
     // second half of a split line.
     std::uint64_t other_typed_number = 0;
+    // The listing line whose letters a line holds (neighbour_letters, from
+    // group from_group on, 1 for the whole line), or that a line with no
+    // place is a slipped copy of (extra; 0 when it is none).
+    std::uint32_t other_number = 0;
+    std::uint8_t from_group = 1;
     // The line as typed, for a line written as typed or quoted; nullptr for
     // a line typed in canonical form that only its letters stand for.
     const char *text = nullptr;

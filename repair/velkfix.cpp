@@ -64,6 +64,7 @@ struct tally {
     // The typed lines with no place in the listing, named after those.
     char typed_to_check[TYPED_TO_CHECK_MAX];
     std::size_t typed_to_check_length = 0;
+    std::uint64_t typed_to_check_count = 0;
     std::uint64_t findings_not_listed = 0;
     // Lines typed out of order in a run, as a page typed in the wrong
     // place is: reported as one finding once the run ends.
@@ -136,6 +137,7 @@ void note_typed_to_check(tally &counts, std::uint64_t typed_number)
     char *end = std::to_chars(entry, entry + sizeof entry, typed_number).ptr;
     append_entry(counts.findings_not_listed, counts.typed_to_check, counts.typed_to_check_length, TYPED_TO_CHECK_MAX,
                  entry, static_cast<std::size_t>(end - entry));
+    ++counts.typed_to_check_count;
 }
 
 // The end of a finding: where it stands in the typed file.
@@ -203,13 +205,18 @@ void report_missing(const line_verdict &verdict, tally &counts)
     note_to_check(counts, verdict.number, verdict.missing_count);
 }
 
-// A typed line with no place in the listing, left out of the repaired one.
+// A typed line with no place in the listing, left out of the repaired one;
+// a slipped copy of a listing line names it.
 void report_left_out(const line_verdict &verdict, const char *reason)
 {
     write_text("typed line ");
     write_number(verdict.typed_number);
     write_text(": ");
     write_text(reason);
+    if (verdict.other_number != 0) {
+        write_text(", a slipped copy of line ");
+        write_number(verdict.other_number);
+    }
     write_text(", left out: ");
     write_quoted_start(verdict.text, verdict.length);
     write_text("\n");
@@ -302,6 +309,19 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         }
         note_typed_to_check(counts, verdict.typed_number);
         return;
+    case line_outcome::neighbour_letters:
+        ++counts.unrepaired;
+        write_finding_start(verdict.number);
+        write_text("holds the letters of line ");
+        write_number(verdict.other_number);
+        if (verdict.from_group > 1) {
+            write_text(" from group ");
+            write_number(verdict.from_group);
+            write_text(" on");
+        }
+        write_text(": type it again");
+        write_typed_line_end(verdict.typed_number);
+        break;
     case line_outcome::beyond_range:
         ++counts.unrepaired;
         report_left_out(verdict, "past the listing's last line 2147483647");
@@ -362,9 +382,15 @@ void report_summary(const listing_state &state, const tally &counts)
     if (list_length + counts.typed_to_check_length > 0)
         write_text("; to check by hand: ");
     write_output(list, list_length);
+    // The typed lines are not in the repaired listing, which is why they
+    // are left to a person: said so, with what to do.
     if (counts.typed_to_check_length > 0) {
-        write_text(list_length > 0 ? ", typed lines " : "typed lines ");
+        bool one = counts.typed_to_check_count == 1;
+        write_text(list_length > 0 ? ", and " : "");
+        write_text(one ? "typed line " : "typed lines ");
         write_output(counts.typed_to_check, counts.typed_to_check_length);
+        write_text(one ? ", left out of the repaired listing: compare it with the paper"
+                       : ", left out of the repaired listing: compare them with the paper");
     }
     if (not_listed > 0) {
         write_text(", and ");
@@ -412,6 +438,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
     }
     case line_outcome::ambiguous:
     case line_outcome::unrepaired:
+    case line_outcome::neighbour_letters:
         put_fixed(file, verdict.text, verdict.length);
         return true;
     case line_outcome::missing:
@@ -505,6 +532,7 @@ void take_for_check(listing_check &check, const line_verdict &verdict)
         line.certainty = line_certainty::ambiguous;
         break;
     case line_outcome::unrepaired:
+    case line_outcome::neighbour_letters:
         line.certainty = line_certainty::unrepaired;
         break;
     }
@@ -1053,6 +1081,7 @@ int run_velkfix(int argc, char **argv)
         return status;
     // The window of held lines is too big for the stack.
     auto state = std::make_unique<listing_state>();
+    state->check_known = check_option.given;
     auto counts = std::make_unique<tally>();
     bool written = repair_listing(*state, *counts, fixed, *check);
     bool complete = written && input_error() == 0;

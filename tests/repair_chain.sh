@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The repair chain: velkfix mends a typed listing with typos and a line typed
-# twice, the repaired listing passes velkcheck without a mark, and velk2bin
-# turns it into the original file.
+# The repair chain: velkfix, given the listing's check, mends a typed listing
+# with typos and a line typed twice, the repaired listing passes velkcheck
+# without a mark, and velk2bin turns it into the original file.
 #
 #   repair_chain.sh BIN_DIR TYPED_LISTING ORIGINAL_FILE
 set -u
@@ -10,7 +10,9 @@ typed=$2
 original=$3
 . "$(dirname "$0")/lib.sh"
 
-"$bin/velkfix" -o "$work/fixed.txt" "$typed" >"$work/report" || fail "velkfix failed: $(cat "$work/report")"
+check=$("$bin/bin2velk" --check "$original" 2>&1 >/dev/null | sed -n 's/.* check //p')
+"$bin/velkfix" --check "$check" -o "$work/fixed.txt" "$typed" >"$work/report" ||
+    fail "velkfix failed: $(cat "$work/report")"
 "$bin/velkcheck" <"$work/fixed.txt" >"$work/code" || status=1
 if grep '^>' "$work/code"; then
     echo "the repaired listing still has bad lines"

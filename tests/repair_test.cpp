@@ -211,6 +211,7 @@ TEST(FindRepairs, SaysHowSureARepairIs)
         // a T at weight 26 does.
         {"two T read as I look like one I for a T", "1000 RIYU IDFG HJKC VBNM RTYI IDFG 30714\n", 1, false},
         {"two explanations", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30739\n", 2, false},
+        {"a group typed twice", "1000 RTYU IDFG HJKC HJKC VBNM RTYU IDFG 30738\n", 1, true},
     };
     static repair_list list;
     for (const certainty_case &test : cases) {
@@ -220,6 +221,32 @@ TEST(FindRepairs, SaysHowSureARepairIs)
         find_repairs(typed, 1000, list);
         EXPECT_EQ(list.count, test.count);
         EXPECT_EQ(repair_is_certain(list), test.certain);
+    }
+}
+
+// Only a repair after which the letters as typed, in capitals, must check
+// is safe without the listing's check; one solved from the checksum is not.
+TEST(FindRepairs, SaysWhichRepairsAreSafeWithoutTheCheck)
+{
+    const std::vector<certainty_case> cases = {
+        {"lower case", "1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"caps lock", "1000 rtyu idfg hjkc vbnm rtyu idfg 30738\n", 1, true},
+        {"wrong line number", "1050 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"wrong line number and caps lock", "1050 rtyu idfg hjkc vbnm rtyu idfg 30738\n", 1, true},
+        {"a group typed twice", "1000 RTYU IDFG HJKC HJKC VBNM RTYU IDFG 30738\n", 1, true},
+        {"no code letter", "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n", 1, false},
+        {"a letter too many", "1000 RTYU IDFG HJKC VBNM RTYU IDDFG 30738\n", 1, false},
+        {"checksum digits swapped", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30783\n", 1, false},
+        {"T read for an I", "1000 TFGY FMFB YRFY GJGI FDGU YRGI 30745\n", 1, false},
+    };
+    static repair_list list;
+    for (const certainty_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        typed_line typed;
+        ASSERT_TRUE(read_typed_line(test.line.c_str(), test.line.size(), typed));
+        find_repairs(typed, 1000, list);
+        EXPECT_EQ(list.count, test.count);
+        EXPECT_EQ(repair_is_safe(list), test.certain);
     }
 }
 
@@ -410,6 +437,14 @@ std::string with(std::string line, std::size_t offset, char character)
     return line;
 }
 
+// The line with its letters in lower case, as caps lock off types it.
+std::string lower_case(std::string line)
+{
+    for (char &character : line)
+        character = character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+    return line;
+}
+
 // Lines first to last of the listing, each as line_of gives it.
 std::vector<std::string> lines_of(std::uint32_t first, std::uint32_t last)
 {
@@ -464,9 +499,9 @@ TEST(SettleLine, FollowsTheListing)
         {"good lines", lines_of(1000, 1001), {}, 1001},
         {"loose form is good", {"1000\tRTYU IDFGHJKC VBNM  RTYU IDFG30738\n"}, {}, 1000},
         {"text behind the checksum, as velkcheck allows", {LINE_1000.substr(0, 40) + " ok\n"}, {}, 1000},
-        {"text behind a bad checksum is repaired like any line",
+        {"text behind a bad checksum is judged like any line",
          {"1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738 checked\n"},
-         {{fixed, 1000, 1}},
+         {{ambiguous, 1000, 1}},
          1000},
         {"a byte-order mark before the first line", {"\xEF\xBB\xBF" + LINE_1000, line_of(1001)}, {}, 1001},
         {"a blank line is passed over", {line_of(1000), "\n", line_of(1001)}, {}, 1001},
@@ -478,7 +513,7 @@ TEST(SettleLine, FollowsTheListing)
         {"three lines missing", {line_of(1000), line_of(1004), line_of(1005)}, {{missing, 1001, 2, 3}}, 1005},
         {"missing line, then a typo in the next",
          {line_of(1000), line_of(1001), typo_1003, line_of(1004)},
-         {{missing, 1002, 3, 1}, {fixed, 1003, 3}},
+         {{missing, 1002, 3, 1}, {ambiguous, 1003, 3}},
          1004},
         {"missing line, then an OCR number",
          {line_of(1000), with(line_of(1002), 2, 'O'), line_of(1003)},
@@ -504,6 +539,10 @@ TEST(SettleLine, FollowsTheListing)
         {"a line that checks but differs from its earlier one",
          {line_of(1000), line_of(1001), canonical_line(1000, "MMMMMMMMMMMMMMMMMMMMMMMM"), line_of(1002)},
          {{extra, 1000, 3}},
+         1002},
+        {"caps lock off and a slipped number",
+         {line_of(1000), lower_case(with(line_of(1001), 0, '0')), line_of(1002)},
+         {{fixed, 1001, 2}},
          1002},
         {"wrong line number, not a gap",
          {line_of(1000), with(line_of(1001), 3, '5'), line_of(1002)},
@@ -578,10 +617,68 @@ TEST(SettleLine, APageTypedOutOfOrderIsPutBackInPlace)
 TEST(SettleLine, AFixedLineCarriesTheRepairedLetters)
 {
     auto state = std::make_unique<listing_state>();
-    std::vector<line_verdict> verdicts = settle_all(*state, {"1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n"});
+    std::vector<line_verdict> verdicts = settle_all(*state, {"1000 RTyU IDFG HJKC VBNM RTYU IDFG 30738\n"});
     ASSERT_EQ(verdicts.size(), 1U);
     ASSERT_EQ(verdicts[0].outcome, line_outcome::fixed);
     EXPECT_EQ(std::string(verdicts[0].letters, LETTER_COUNT), LETTERS_1000);
+}
+
+// A repair solved from the checksum takes up any second slip, so it is a
+// fix only with the listing's check to verify it.
+TEST(SettleLine, ARepairSolvedFromTheChecksumIsAFixOnlyWithTheCheck)
+{
+    const std::string line = "1000 RTAU IDFG HJKC VBNM RTYU IDFG 30738\n";
+    for (bool check_known : {false, true}) {
+        SCOPED_TRACE(check_known);
+        auto state = std::make_unique<listing_state>();
+        state->check_known = check_known;
+        std::vector<line_verdict> verdicts = settle_all(*state, {line});
+        ASSERT_EQ(verdicts.size(), 1U);
+        EXPECT_EQ(verdicts[0].outcome, check_known ? line_outcome::fixed : line_outcome::ambiguous);
+    }
+}
+
+// The letter changed in group 1 letter 1 moves the sum by one, as the line
+// number does: the next line's letters under this number look like a slip.
+TEST(SettleLine, ALineHoldingANeighboursLettersIsNamedSo)
+{
+    struct neighbour_case {
+        const char *name;
+        std::vector<std::string> lines;
+        std::uint32_t number;
+        std::uint32_t other;
+        std::uint8_t from_group;
+    };
+    std::string next_whole = line_of(1002);
+    next_whole.replace(0, 4, "1001");
+    // Groups 3 to 6 and the checksum of line 1000 under 1001.
+    std::string previous_part = line_of(1001).substr(0, 15) + line_of(1000).substr(15);
+    const std::vector<neighbour_case> cases = {
+        {"the next line whole", {line_of(1000), next_whole, line_of(1002)}, 1001, 1002, 1},
+        {"the line before from group 3 on", {line_of(1000), previous_part, line_of(1002)}, 1001, 1000, 3},
+    };
+    for (const neighbour_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        auto state = std::make_unique<listing_state>();
+        std::vector<line_verdict> verdicts = settle_all(*state, test.lines);
+        ASSERT_EQ(verdicts.size(), 3U);
+        EXPECT_EQ(verdicts[1].outcome, line_outcome::neighbour_letters);
+        EXPECT_EQ(verdicts[1].number, test.number);
+        EXPECT_EQ(verdicts[1].other_number, test.other);
+        EXPECT_EQ(verdicts[1].from_group, test.from_group);
+    }
+}
+
+TEST(SettleLine, ALineWithNoPlaceNamesTheLineItCopies)
+{
+    // Line 1001 typed again with two slips, which no repair undoes.
+    const std::string copy = with(with(line_of(1001), 5, 'M'), 11, 'M');
+    auto state = std::make_unique<listing_state>();
+    std::vector<line_verdict> verdicts = settle_all(*state, {line_of(1000), line_of(1001), copy, line_of(1002)});
+    ASSERT_EQ(verdicts.size(), 4U);
+    EXPECT_EQ(verdicts[2].outcome, line_outcome::extra);
+    EXPECT_EQ(verdicts[2].typed_number, 3U);
+    EXPECT_EQ(verdicts[2].other_number, 1001U);
 }
 
 TEST(SettleLine, TheCountNeverPassesTheLastLine)
@@ -636,9 +733,9 @@ TEST(RunVelkfix, TwiceInOneProcessReportsTheSame)
     auto second = velkfix_on(name);
     unlink(name);
     EXPECT_EQ(first.first, 2);
-    EXPECT_EQ(first.second, "1000: fixed: group 1 letter 3 \"A\" -> \"Y\" (typed line 1)\n"
+    EXPECT_EQ(first.second, "1000: one possible repair: group 1 letter 3 \"A\" -> \"Y\" (typed line 1)\n"
                             "1001: no repair found: several characters that are no code letters (typed line 2)\n"
-                            "2 lines read, last 1001: 0 good, 1 fixed, 0 missing, 0 ambiguous, 1 without repair; "
-                            "to check by hand: 1001\n");
+                            "2 lines read, last 1001: 0 good, 0 fixed, 0 missing, 1 ambiguous, 1 without repair; "
+                            "to check by hand: 1000, 1001\n");
     EXPECT_EQ(second, first);
 }
