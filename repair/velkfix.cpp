@@ -622,6 +622,13 @@ struct held_page {
 
 bool is_page_header(const char *piece, std::size_t length)
 {
+    // A listing line starts with its number: only a line that starts
+    // otherwise is read as a header.
+    std::size_t start = 0;
+    while (start < length && (piece[start] == ' ' || piece[start] == '\t' || piece[start] == '\f'))
+        ++start;
+    if (start == length || (piece[start] >= '0' && piece[start] <= '9'))
+        return false;
     page_header header;
     return read_page_header(piece, length, header) == header_reading::header;
 }
