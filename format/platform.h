@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr int STANDARD_INPUT = 0;
 inline constexpr int STANDARD_OUTPUT = 1;
@@ -11,6 +12,14 @@ inline constexpr int STANDARD_ERROR = 2;
 // Reads up to size bytes. Returns the count, 0 at end of input, or -1 with
 // the reason in *error. Interrupted reads are retried.
 long platform_read(int descriptor, char *buffer, std::size_t size, int *error);
+
+// Whether descriptor is an ordinary file, which can be read again: stores
+// where it is being read in *place.
+bool platform_file_place(int descriptor, std::uint64_t *place);
+
+// Moves where descriptor is read to place. Returns 0 or the reason it
+// failed.
+int platform_seek(int descriptor, std::uint64_t place);
 
 // Writes all length bytes. Returns 0, or the reason of the failed write.
 int platform_write(int descriptor, const char *data, std::size_t length);

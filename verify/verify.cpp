@@ -367,7 +367,14 @@ void take_given_check(listing_check &check, std::uint64_t value)
 
 header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header)
 {
-    if (read_page_header(line, length, header) != header_reading::header)
+    header_reading reading = read_page_header(line, length, header);
+    if (reading == header_reading::unreadable) {
+        page_header known;
+        known.check = check.check;
+        known.byte_count = check.byte_count;
+        reading = mend_page_header(line, length, check.length_known ? &known : nullptr, header);
+    }
+    if (reading != header_reading::header)
         return header_finding::misread;
     ++check.headers_read;
     if (!check.known) {

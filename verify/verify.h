@@ -99,7 +99,9 @@ enum class header_finding {
 };
 
 // Reads a line that velkfix took for a page header. The first header read
-// gives the check and the listing's length when no check was given.
+// gives the check and the listing's length when no check was given. A
+// header with one slip is mended (mend_page_header), once a header has
+// given the listing's length only to a header of that listing.
 header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header);
 
 // Takes the next line written to FIXED. A line whose number is not ahead of
