@@ -15,13 +15,17 @@
 namespace {
 
 constexpr char TOOL[] = "bin2velk";
-constexpr char USAGE[] = "usage: bin2velk [--check] [--pdf[=a4|letter]] [FILE]";
-constexpr char HELP[] = "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
-                        "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
-                        "  --check    also give the byte count, line range and check on standard error\n"
-                        "  --pdf[=a4|letter]\n"
-                        "             write the listing as pages to print and scan, a PDF (A4 unless\n"
-                        "             letter is given), with the check in every page header\n" STANDARD_OPTION_LINES;
+constexpr char USAGE[] = "usage: bin2velk [--check] [--pdf[=a4|letter] | --text-pages] [FILE]";
+constexpr char HELP[] =
+    "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
+    "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
+    "  --check    also give the byte count, line range and check on standard error\n"
+    "  --pdf[=a4|letter]\n"
+    "             write the listing as pages to print and scan, a PDF (A4 unless\n"
+    "             letter is given), with the check in every page header\n"
+    "  --text-pages\n"
+    "             write the same pages as text: each page's header line, a blank\n"
+    "             line and its 60 lines, a form feed before every page but the first\n" STANDARD_OPTION_LINES;
 constexpr int EXIT_TOO_LARGE = 2;
 
 // A whole number of lines, so that only the bytes of one unfinished line are
@@ -363,19 +367,29 @@ const char *title_of(const char *name)
 
 // The notes of pages written without a read failure: those of a listing
 // of the same bytes. Returns the verdict, *failed set when the pages could
-// not be drawn.
-int report_pages_end(const pdf_result &result, bool *failed)
+// not be made.
+int report_pages_end(const pages_result &result, const input_file &input, bool *failed)
 {
     if (result.too_large) {
-        report_line({TOOL, ": input too large for pages: at most ", decimal(PDF_BYTES_MAX).digits, " bytes"});
+        report_line({TOOL, ": input too large for pages: at most ", decimal(HELD_INPUT_MAX).digits, " bytes"});
         return EXIT_TOO_LARGE;
     }
-    if (result.render_failed) {
-        if (output_error() == 0)
-            report_line({TOOL, ": cannot draw the pages"});
-        *failed = true;
-        return 0;
+    if (result.too_large_listing) {
+        listing_result listing;
+        listing.too_large = true;
+        return report_listing_end(listing);
     }
+    *failed = result.changed || result.no_memory || result.render_failed;
+    if (result.changed && input.name != nullptr)
+        report_line({TOOL, ": cannot read ", input.name, ": it changed while its pages were written"});
+    else if (result.changed)
+        report_line({TOOL, ": read error: the input changed while its pages were written"});
+    else if (result.no_memory)
+        report_line({TOOL, ": cannot hold the input for its pages: out of memory"});
+    else if (result.render_failed && output_error() == 0)
+        report_line({TOOL, ": cannot draw the pages"});
+    if (*failed)
+        return 0;
     listing_result listing;
     listing.byte_count = result.byte_count;
     listing.padding = (LINE_BYTES - result.byte_count % LINE_BYTES) % LINE_BYTES;
@@ -396,9 +410,11 @@ bool paper_of(const tool_option &pdf, paper_size *paper)
 
 int run_bin2velk(int argc, char **argv)
 {
-    tool_option options[] = {{nullptr, "--check", false}, {nullptr, "--pdf", false, true}};
+    tool_option options[] = {
+        {nullptr, "--check", false}, {nullptr, "--pdf", false, true}, {nullptr, "--text-pages", false}};
     const tool_option &check = options[0];
     const tool_option &pdf = options[1];
+    const tool_option &text_pages = options[2];
     command_line command;
     if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
                                            command, &status))
@@ -406,6 +422,8 @@ int run_bin2velk(int argc, char **argv)
     paper_size paper = paper_size::a4;
     if (pdf.given && !paper_of(pdf, &paper))
         return fail_usage(TOOL, USAGE, "unknown paper size", pdf.value);
+    if (pdf.given && text_pages.given)
+        return fail_usage(TOOL, USAGE, "option cannot go with --pdf", "--text-pages");
     if (const char *reason = pdf.given ? pdf_unavailable() : nullptr) {
         report_line({TOOL, ": --pdf: ", reason});
         return finish_run(TOOL, EXIT_USAGE, false);
@@ -418,10 +436,11 @@ int run_bin2velk(int argc, char **argv)
     std::uint64_t check_value = 0;
     bool failed = false;
     int verdict = 0;
-    if (pdf.given) {
-        pdf_result result = write_pdf_listing(input.descriptor, title_of(input.name), paper);
+    if (pdf.given || text_pages.given) {
+        pages_result result = pdf.given ? write_pdf_listing(input.descriptor, title_of(input.name), paper)
+                                        : write_text_pages(input.descriptor, title_of(input.name));
         failed = end_files(TOOL, input, result.read_error, nullptr, true);
-        verdict = failed ? 0 : report_pages_end(result, &failed);
+        verdict = failed ? 0 : report_pages_end(result, input, &failed);
         byte_count = result.byte_count;
         check_value = result.check;
     } else {

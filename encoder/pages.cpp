@@ -1,8 +1,151 @@
-#include "pdf.h"
+#include "pages.h"
 
+#include "encoder.h"
 #include "listing_limits.h"
+#include "platform.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t PAGE_BYTES = std::size_t{LINES_PER_PAGE} * LINE_BYTES;
+constexpr std::size_t READ_SIZE = std::size_t{64} * 1024;
+constexpr char TITLE_GAP[] = "   ";
+constexpr std::size_t TITLE_GAP_LENGTH = sizeof TITLE_GAP - 1;
+constexpr char CUT_MARK[] = "...";
+constexpr std::size_t CUT_MARK_LENGTH = sizeof CUT_MARK - 1;
+
+// A whole number of pages, read at a time when a file is read again.
+constexpr std::size_t PAGES_PER_BLOCK = 64;
+unsigned char page_block[PAGES_PER_BLOCK * PAGE_BYTES];
+
+// One page of text: a form feed, the header line, a blank line and the
+// listing lines.
+char page_text[1 + PAGE_HEADER_MAX + 2 + LINES_PER_PAGE * LISTING_LINE_MAX];
+
+// Reads descriptor until wanted bytes are in bytes or the input ends;
+// returns how many came, or -1 after a failed read.
+long read_fully(int descriptor, unsigned char *bytes, std::size_t wanted, int *error)
+{
+    std::size_t fill = 0;
+    while (fill < wanted) {
+        long count = platform_read(descriptor, reinterpret_cast<char *>(bytes + fill), wanted - fill, error);
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        fill += static_cast<std::size_t>(count);
+    }
+    return static_cast<long>(fill);
+}
+
+// Writes page of the listing of byte_count bytes with check: count bytes,
+// the page's share of them, whose check is page_check.
+void write_page(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page, std::uint64_t page_check,
+                const char *shown_title, const unsigned char *bytes, std::size_t count)
+{
+    page_header header = listing_page_header(byte_count, check, page, page_check);
+    char *to = page_text;
+    if (page > 1)
+        *to++ = '\f';
+    to += format_header_line(header, shown_title, to);
+    *to++ = '\n';
+    *to++ = '\n';
+    line_number_text number = line_number_text_of(header.first_line);
+    std::size_t whole = count - count % LINE_BYTES;
+    for (std::size_t offset = 0; offset < whole; offset += LINE_BYTES)
+        to = format_line(bytes + offset, number, to);
+    if (whole < count) {
+        unsigned char last[LINE_BYTES] = {};
+        std::memcpy(last, bytes + whole, count - whole);
+        to = format_line(last, number, to);
+    }
+    write_output(page_text, static_cast<std::size_t>(to - page_text));
+}
+
+// The pages of bytes held in memory.
+void write_held_pages(const unsigned char *bytes, const char *title, pages_result &result)
+{
+    std::uint64_t byte_count = result.byte_count;
+    result.check = lines_check(bytes, byte_count);
+    char shown_title[HEADER_LINE_MAX + 1];
+    shown_title_of(title, byte_count, shown_title);
+    std::uint32_t page_count = listing_page_count(byte_count);
+    for (std::uint32_t page = 1; page <= page_count && output_error() == 0; ++page) {
+        std::size_t offset = std::size_t{page - 1} * PAGE_BYTES;
+        std::size_t count = std::min<std::size_t>(PAGE_BYTES, byte_count - offset);
+        write_page(byte_count, result.check, page, lines_check(bytes + offset, count), shown_title, bytes + offset,
+                   count);
+    }
+}
+
+// The pages of an ordinary file: its check first, then again from where
+// it was read.
+void write_read_twice_pages(int descriptor, std::uint64_t place, const char *title, pages_result &result)
+{
+    std::uint64_t crc_register = CRC64_START;
+    for (;;) {
+        long count =
+            platform_read(descriptor, reinterpret_cast<char *>(page_block), sizeof page_block, &result.read_error);
+        if (count < 0)
+            return;
+        if (count == 0)
+            break;
+        crc_register = crc64_update(crc_register, page_block, static_cast<std::size_t>(count));
+        result.byte_count += static_cast<std::uint64_t>(count);
+        if (result.byte_count > LISTING_BYTES_MAX) {
+            result.too_large_listing = true;
+            return;
+        }
+    }
+    const unsigned char zeros[LINE_BYTES] = {};
+    std::uint64_t byte_count = result.byte_count;
+    result.check = ~crc64_update(crc_register, zeros, (LINE_BYTES - byte_count % LINE_BYTES) % LINE_BYTES);
+    result.read_error = platform_seek(descriptor, place);
+    if (result.read_error != 0)
+        return;
+
+    char shown_title[HEADER_LINE_MAX + 1];
+    shown_title_of(title, byte_count, shown_title);
+    std::uint64_t left = byte_count;
+    std::uint32_t page = 1;
+    crc_register = CRC64_START;
+    do {
+        auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof page_block));
+        long count = read_fully(descriptor, page_block, wanted, &result.read_error);
+        if (count < 0)
+            return;
+        if (static_cast<std::size_t>(count) < wanted) {
+            result.changed = true;
+            return;
+        }
+        left -= wanted;
+        std::uint64_t page_checks[PAGES_PER_BLOCK];
+        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index) {
+            std::size_t share = std::min(PAGE_BYTES, wanted - offset);
+            page_checks[index] = lines_check(page_block + offset, share);
+            // The listing's register past the page, from the page's check:
+            // the register is an affine map of the bytes.
+            std::uint64_t lines_bytes = (share + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+            crc_register = ~page_checks[index] ^ crc64_zeros(crc_register ^ CRC64_START, lines_bytes);
+        }
+        // Known by the last block: pages before it are written from the
+        // bytes read again.
+        if (left == 0 && ~crc_register != result.check) {
+            result.changed = true;
+            return;
+        }
+        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index)
+            write_page(byte_count, result.check, page++, page_checks[index], shown_title, page_block + offset,
+                       std::min(PAGE_BYTES, wanted - offset));
+    } while (left > 0 && output_error() == 0);
+    if (byte_count == 0)
+        write_page(0, result.check, 1, lines_check(page_block, 0), shown_title, page_block, 0);
+}
+
+} // namespace
 
 std::uint32_t listing_page_count(std::uint64_t byte_count)
 {
@@ -10,7 +153,8 @@ std::uint32_t listing_page_count(std::uint64_t byte_count)
     return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((line_count + LINES_PER_PAGE - 1) / LINES_PER_PAGE));
 }
 
-page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page)
+page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page,
+                                std::uint64_t page_check)
 {
     std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
     std::uint64_t first = std::uint64_t{page - 1} * LINES_PER_PAGE;
@@ -23,5 +167,94 @@ page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, s
     header.last_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + first + lines_here - 1);
     header.byte_count = byte_count;
     header.check = check;
+    header.has_page_check = true;
+    header.page_check = page_check;
     return header;
+}
+
+page_header longest_page_header(std::uint64_t byte_count)
+{
+    // The last page's number, and line numbers one past the listing's.
+    page_header longest = listing_page_header(byte_count, 0, listing_page_count(byte_count), 0);
+    longest.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + (byte_count + LINE_BYTES - 1) / LINE_BYTES);
+    longest.last_line = longest.first_line;
+    return longest;
+}
+
+std::uint64_t lines_check(const unsigned char *bytes, std::size_t count)
+{
+    const unsigned char zeros[LINE_BYTES] = {};
+    std::uint64_t crc_register = crc64_update(CRC64_START, bytes, count);
+    return ~crc64_update(crc_register, zeros, (LINE_BYTES - count % LINE_BYTES) % LINE_BYTES);
+}
+
+void shown_title_of(const char *title, std::uint64_t byte_count, char *shown)
+{
+    char fields[PAGE_HEADER_MAX];
+    std::size_t used = format_page_header(longest_page_header(byte_count), fields) + TITLE_GAP_LENGTH;
+    std::size_t width = HEADER_LINE_MAX > used ? HEADER_LINE_MAX - used : 0;
+    std::size_t length = std::strlen(title);
+    bool cut = length > width;
+    std::size_t kept = !cut ? length : width > CUT_MARK_LENGTH ? width - CUT_MARK_LENGTH : 0;
+    for (std::size_t place = 0; place < kept; ++place) {
+        auto byte = static_cast<unsigned char>(title[place]);
+        shown[place] = byte >= 0x20 && byte < 0x7F ? title[place] : '?';
+    }
+    if (cut && kept > 0) {
+        std::memcpy(shown + kept, CUT_MARK, CUT_MARK_LENGTH);
+        kept += CUT_MARK_LENGTH;
+    }
+    shown[kept] = '\0';
+}
+
+std::size_t format_header_line(const page_header &header, const char *shown_title, char *line)
+{
+    std::size_t length = format_page_header(header, line);
+    std::size_t title_length = std::strlen(shown_title);
+    if (title_length == 0)
+        return length;
+    std::memcpy(line + length, TITLE_GAP, TITLE_GAP_LENGTH);
+    std::copy(shown_title, shown_title + title_length, line + length + TITLE_GAP_LENGTH);
+    return length + TITLE_GAP_LENGTH + title_length;
+}
+
+unsigned char *hold_input(int descriptor, pages_result &result)
+{
+    // Only the pages of the buffer that the input fills are ever touched.
+    auto *bytes = static_cast<unsigned char *>(std::malloc(HELD_INPUT_MAX + READ_SIZE));
+    if (bytes == nullptr) {
+        result.no_memory = true;
+        return nullptr;
+    }
+    std::size_t fill = 0;
+    for (;;) {
+        long count = platform_read(descriptor, reinterpret_cast<char *>(bytes + fill), READ_SIZE, &result.read_error);
+        if (count < 0)
+            break;
+        if (count == 0) {
+            result.byte_count = fill;
+            return bytes;
+        }
+        fill += static_cast<std::size_t>(count);
+        if (fill > HELD_INPUT_MAX) {
+            result.too_large = true;
+            break;
+        }
+    }
+    std::free(bytes);
+    return nullptr;
+}
+
+pages_result write_text_pages(int descriptor, const char *title)
+{
+    pages_result result;
+    if (std::uint64_t place = 0; platform_file_place(descriptor, &place)) {
+        write_read_twice_pages(descriptor, place, title, result);
+        return result;
+    }
+    unsigned char *bytes = hold_input(descriptor, result);
+    if (bytes != nullptr)
+        write_held_pages(bytes, title, result);
+    std::free(bytes);
+    return result;
 }

@@ -1,8 +1,6 @@
 #include "pdf.h"
 
 #include "encoder.h"
-#include "page_header.h"
-#include "platform.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -52,6 +50,9 @@ struct pdf_library {
     decltype(&::cairo_toy_font_face_create) cairo_toy_font_face_create;
     decltype(&::cairo_user_font_face_create) cairo_user_font_face_create;
     decltype(&::cairo_user_font_face_set_render_glyph_func) cairo_user_font_face_set_render_glyph_func;
+    decltype(&::cairo_restore) cairo_restore;
+    decltype(&::cairo_save) cairo_save;
+    decltype(&::cairo_scale) cairo_scale;
     decltype(&::FcConfigSubstitute) FcConfigSubstitute;
     decltype(&::FcDefaultSubstitute) FcDefaultSubstitute;
     decltype(&::FcFini) FcFini;
@@ -113,6 +114,8 @@ const char *load_library()
         take(cairo, "cairo_toy_font_face_create", library.cairo_toy_font_face_create) &&
         take(cairo, "cairo_user_font_face_create", library.cairo_user_font_face_create) &&
         take(cairo, "cairo_user_font_face_set_render_glyph_func", library.cairo_user_font_face_set_render_glyph_func) &&
+        take(cairo, "cairo_restore", library.cairo_restore) && take(cairo, "cairo_save", library.cairo_save) &&
+        take(cairo, "cairo_scale", library.cairo_scale) &&
         take(fontconfig, "FcConfigSubstitute", library.FcConfigSubstitute) &&
         take(fontconfig, "FcDefaultSubstitute", library.FcDefaultSubstitute) &&
         take(fontconfig, "FcFini", library.FcFini) && take(fontconfig, "FcFontMatch", library.FcFontMatch) &&
@@ -129,11 +132,6 @@ constexpr double A4_WIDTH = 595.276;
 constexpr double A4_HEIGHT = 841.89;
 constexpr double LETTER_WIDTH = 612.0;
 constexpr double LETTER_HEIGHT = 792.0;
-constexpr std::size_t READ_SIZE = std::size_t{64} * 1024;
-// Room between the header's fields and the title, so that OCR keeps them
-// apart.
-constexpr char TITLE_GAP[] = "   ";
-
 // The faces OCR reads best, first found first taken: none of them has a
 // dotted or slashed zero.
 struct face_choice {
@@ -182,28 +180,6 @@ cairo_font_face_t *listing_face(double *size)
     return library.cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
 }
 
-// The longest title a page shows: wider than any page's line.
-constexpr std::size_t TITLE_MAX = 160;
-
-// The title as the page shows it, into shown (TITLE_MAX + 1 characters):
-// printable ASCII, anything else as '?', cut to at most width characters,
-// the last three "..." when cut.
-void printable_title(const char *title, std::size_t width, char *shown)
-{
-    width = std::min(width, TITLE_MAX);
-    std::size_t length = std::strlen(title);
-    std::size_t kept = length <= width ? length : width >= 3 ? width - 3 : 0;
-    for (std::size_t place = 0; place < kept; ++place) {
-        auto byte = static_cast<unsigned char>(title[place]);
-        shown[place] = byte >= 0x20 && byte < 0x7F ? title[place] : '?';
-    }
-    if (length > width && width >= 3) {
-        std::memset(shown + kept, '.', 3);
-        kept += 3;
-    }
-    shown[kept] = '\0';
-}
-
 void draw_text(cairo_t *cairo, double x, double y, const char *text)
 {
     library.cairo_move_to(cairo, x, y);
@@ -249,11 +225,17 @@ cairo_font_face_t *outline_font(cairo_font_face_t *face)
     return outline;
 }
 
-// Every page: the header, a blank line, then the page's listing lines.
+// The narrowest the header line is drawn, of its width: of the 87 headers
+// of three degraded copies at 150 dpi, OCR read 77 exactly at 0.85, 64 at
+// 0.8, and 48 drawn at full width in a size that fits.
+constexpr double HEADER_NARROWEST = 0.85;
+
+// Every page: the header line, a blank line, then the page's listing lines.
+// The header line is drawn narrower, and smaller past HEADER_NARROWEST,
+// where the longest of the listing would not fit between the margins.
 bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, const unsigned char *bytes,
                 std::size_t byte_count, std::uint64_t check, const char *title, double page_width, double page_height)
 {
-    std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
     std::uint32_t page_count = listing_page_count(byte_count);
     cairo_t *cairo = library.cairo_create(surface);
     library.cairo_set_font_face(cairo, face);
@@ -266,28 +248,30 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     double cell = letter.x_advance;
     double top = (page_height - (LINES_PER_PAGE + 2) * LINE_PITCH) / 2 + font.ascent;
 
+    char shown_title[HEADER_LINE_MAX + 1];
+    shown_title_of(title, byte_count, shown_title);
     char header_text[PAGE_HEADER_MAX + 1];
-    // The longest header of the listing leaves the room for the title.
-    page_header header = listing_page_header(byte_count, check, page_count);
-    header.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_count);
-    header.last_line = header.first_line;
-    std::size_t header_length = format_page_header(header, header_text) + sizeof TITLE_GAP - 1;
-    auto columns = static_cast<std::size_t>((page_width - 2 * LEFT_MARGIN) / cell);
-    char shown_title[TITLE_MAX + 1];
-    printable_title(title, columns > header_length ? columns - header_length : 0, shown_title);
+    auto longest_length =
+        static_cast<double>(format_header_line(longest_page_header(byte_count), shown_title, header_text));
+    double header_width = std::min(1.0, (page_width - 2 * LEFT_MARGIN) / (longest_length * cell));
+    double header_size = size * std::min(1.0, header_width / HEADER_NARROWEST);
+    header_width = std::max(header_width, HEADER_NARROWEST);
 
-    std::uint64_t line = 0;
     for (std::uint32_t page = 1; page <= page_count; ++page) {
-        header = listing_page_header(byte_count, check, page);
-        std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
-        std::size_t length = format_page_header(header, header_text);
-        std::memcpy(header_text + length, TITLE_GAP, sizeof TITLE_GAP);
+        std::size_t first_byte = std::size_t{page - 1} * LINES_PER_PAGE * LINE_BYTES;
+        std::size_t page_bytes = std::min(std::size_t{LINES_PER_PAGE} * LINE_BYTES, byte_count - first_byte);
+        page_header header = listing_page_header(byte_count, check, page, lines_check(bytes + first_byte, page_bytes));
+        header_text[format_header_line(header, shown_title, header_text)] = '\0';
         library.cairo_set_source_rgb(cairo, 0, 0, 0);
-        draw_text(cairo, LEFT_MARGIN, top, header_text);
-        draw_text(cairo, LEFT_MARGIN + static_cast<double>(std::strlen(header_text)) * cell, top, shown_title);
-        for (std::uint64_t row = 0; row < lines_here; ++row, ++line) {
+        library.cairo_save(cairo);
+        library.cairo_scale(cairo, header_width, 1.0);
+        library.cairo_set_font_size(cairo, header_size);
+        draw_text(cairo, LEFT_MARGIN / header_width, top, header_text);
+        library.cairo_restore(cairo);
+        std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
+        for (std::uint64_t row = 0; row < lines_here; ++row) {
             unsigned char line_bytes[LINE_BYTES] = {};
-            std::size_t offset = static_cast<std::size_t>(line * LINE_BYTES);
+            std::size_t offset = first_byte + static_cast<std::size_t>(row) * LINE_BYTES;
             std::memcpy(line_bytes, bytes + offset, std::min(LINE_BYTES, byte_count - offset));
             line_number_text number = line_number_text_of(header.first_line + static_cast<std::uint32_t>(row));
             char text[LISTING_LINE_MAX + 1];
@@ -302,39 +286,11 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     return drawn;
 }
 
-// Reads descriptor to its end into bytes (room for PDF_BYTES_MAX +
-// READ_SIZE); false after a failed read or past PDF_BYTES_MAX, as result
-// says.
-bool read_whole_input(int descriptor, unsigned char *bytes, pdf_result &result)
+// Writes the pages of the bytes held, with their check, to standard output.
+void write_pages(const unsigned char *bytes, const char *title, paper_size paper, pages_result &result)
 {
-    std::size_t fill = 0;
-    for (;;) {
-        long count = platform_read(descriptor, reinterpret_cast<char *>(bytes + fill), READ_SIZE, &result.read_error);
-        if (count < 0)
-            return false;
-        if (count == 0)
-            break;
-        fill += static_cast<std::size_t>(count);
-        if (fill > PDF_BYTES_MAX) {
-            result.too_large = true;
-            return false;
-        }
-    }
-    result.byte_count = fill;
-    return true;
-}
-
-// Writes the pages of the bytes read, with their check, to standard output.
-pdf_result write_pages(const unsigned char *bytes, const char *title, paper_size paper, pdf_result result)
-{
-    std::size_t byte_count = result.byte_count;
-    // The check covers the zero bytes that fill the last line, as the
-    // decoded listing holds them.
-    std::uint64_t crc_register = crc64_update(CRC64_START, bytes, byte_count);
-    const unsigned char zeros[LINE_BYTES] = {};
-    crc_register = crc64_update(crc_register, zeros, (LINE_BYTES - byte_count % LINE_BYTES) % LINE_BYTES);
-    result.check = ~crc_register;
-
+    auto byte_count = static_cast<std::size_t>(result.byte_count);
+    result.check = lines_check(bytes, byte_count);
     double width = paper == paper_size::letter ? LETTER_WIDTH : A4_WIDTH;
     double height = paper == paper_size::letter ? LETTER_HEIGHT : A4_HEIGHT;
     cairo_surface_t *surface = library.cairo_pdf_surface_create_for_stream(write_pdf_bytes, nullptr, width, height);
@@ -350,7 +306,6 @@ pdf_result write_pages(const unsigned char *bytes, const char *title, paper_size
     // there are none, and the leak check would count them.
     library.cairo_debug_reset_static_data();
     library.FcFini();
-    return result;
 }
 
 } // namespace
@@ -364,15 +319,12 @@ const char *pdf_unavailable()
     return reason;
 }
 
-pdf_result write_pdf_listing(int descriptor, const char *title, paper_size paper)
+pages_result write_pdf_listing(int descriptor, const char *title, paper_size paper)
 {
-    pdf_result result;
-    // Only the pages of the buffer that the input fills are ever touched.
-    auto *bytes = static_cast<unsigned char *>(std::malloc(PDF_BYTES_MAX + READ_SIZE));
-    if (bytes == nullptr)
-        result.render_failed = true;
-    else if (read_whole_input(descriptor, bytes, result))
-        result = write_pages(bytes, title, paper, result);
+    pages_result result;
+    unsigned char *bytes = hold_input(descriptor, result);
+    if (bytes != nullptr)
+        write_pages(bytes, title, paper, result);
     std::free(bytes);
     return result;
 }

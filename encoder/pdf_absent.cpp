@@ -6,9 +6,9 @@ const char *pdf_unavailable()
     return "this build has no PDF output (built without cairo)";
 }
 
-pdf_result write_pdf_listing(int, const char *, paper_size)
+pages_result write_pdf_listing(int, const char *, paper_size)
 {
-    pdf_result result;
+    pages_result result;
     result.render_failed = true;
     return result;
 }

@@ -1,10 +1,10 @@
 #include "page_header.h"
 
-#include "crc64.h"
 #include "format.h"
 #include "listing_limits.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -12,9 +12,16 @@ namespace {
 constexpr std::size_t MARK_LENGTH = sizeof PAGE_HEADER_MARK - 1;
 constexpr std::size_t NUMBER_FIELDS = 5;
 constexpr std::size_t CHECK_GROUPS = 4;
-constexpr std::size_t HEADER_WORDS = 1 + NUMBER_FIELDS + CHECK_GROUPS + 1;
+constexpr std::size_t GROUP_LETTERS = 4;
+// The words of a header without a page check and of one with it.
+constexpr std::size_t SHORT_HEADER_WORDS = 1 + NUMBER_FIELDS + CHECK_GROUPS + 1;
+constexpr std::size_t HEADER_WORDS = SHORT_HEADER_WORDS + CHECK_GROUPS;
 constexpr std::uint64_t SUM_MODULUS = 100000;
 constexpr std::size_t SUM_DIGITS = 5;
+
+// The characters a header is written in, which a slip puts in.
+constexpr char HEADER_CHARACTERS[] = "RTYUIDFGHJKCVBNM0123456789 ";
+constexpr std::size_t HEADER_CHARACTER_COUNT = sizeof HEADER_CHARACTERS - 1;
 
 struct word {
     const char *start;
@@ -23,7 +30,25 @@ struct word {
 
 bool is_blank(char character)
 {
-    return character == ' ' || character == '\t' || character == '\r' || character == '\n';
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+// Splits the line into its first HEADER_WORDS words; returns how many.
+std::size_t split_words(const char *line, std::size_t length, word *words)
+{
+    std::size_t count = 0;
+    std::size_t place = 0;
+    while (count < HEADER_WORDS) {
+        while (place < length && is_blank(line[place]))
+            ++place;
+        if (place == length)
+            break;
+        std::size_t start = place;
+        while (place < length && !is_blank(line[place]))
+            ++place;
+        words[count++] = {line + start, place - start};
+    }
+    return count;
 }
 
 // The sum printed behind the fields: the fields' text as a CRC-64, cut to
@@ -48,6 +73,11 @@ std::size_t format_fields(const page_header &header, char *text)
     *end++ = ' ';
     write_check_text(header.check, end);
     end += CHECK_TEXT_LENGTH;
+    if (header.has_page_check) {
+        *end++ = ' ';
+        write_check_text(header.page_check, end);
+        end += CHECK_TEXT_LENGTH;
+    }
     return static_cast<std::size_t>(end - text);
 }
 
@@ -60,6 +90,24 @@ bool read_number(const word &field, std::uint64_t *value)
         if (*digit < '0' || *digit > '9')
             return false;
     return std::from_chars(field.start, end, *value).ptr == end;
+}
+
+bool is_letter_group(const word &group)
+{
+    if (group.length != GROUP_LETTERS)
+        return false;
+    for (std::size_t place = 0; place < GROUP_LETTERS; ++place)
+        if (!is_code_letter(group.start[place]))
+            return false;
+    return true;
+}
+
+// The check in the four groups from words[first].
+bool read_check_groups(const word *words, std::size_t first, std::uint64_t *check)
+{
+    const word &last = words[first + CHECK_GROUPS - 1];
+    return read_check_text(words[first].start, static_cast<std::size_t>(last.start + last.length - words[first].start),
+                           check);
 }
 
 // Whether the fields can stand on a page of a listing, as read_page_header
@@ -78,6 +126,90 @@ bool makes_sense(const page_header &header)
     return header.page < header.page_count || header.last_line == listing_last;
 }
 
+// Whether a line of these words is taken for a header: the mark, or the
+// mark with one character misread, then two numbers. A listing line whose
+// number was lost has letter groups after the mark.
+bool looks_like_header(const word *words, std::size_t count)
+{
+    if (count < 3 || words[0].length != MARK_LENGTH)
+        return false;
+    std::size_t matching = 0;
+    for (std::size_t index = 0; index < MARK_LENGTH; ++index)
+        matching += words[0].start[index] == PAGE_HEADER_MARK[index] ? 1 : 0;
+    std::uint64_t number = 0;
+    return matching + 1 >= MARK_LENGTH && read_number(words[1], &number) && read_number(words[2], &number);
+}
+
+// The fields of the words of a line taken for a header, when its sum is
+// right and they make sense.
+bool read_fields(const word *words, std::size_t count, page_header &read)
+{
+    if (count < SHORT_HEADER_WORDS)
+        return false;
+    std::uint64_t numbers[NUMBER_FIELDS];
+    for (std::size_t field = 0; field < NUMBER_FIELDS; ++field)
+        if (!read_number(words[1 + field], &numbers[field]))
+            return false;
+    if (numbers[0] > UINT32_MAX || numbers[1] > UINT32_MAX || numbers[2] > UINT32_MAX || numbers[3] > UINT32_MAX)
+        return false;
+    read.page = static_cast<std::uint32_t>(numbers[0]);
+    read.page_count = static_cast<std::uint32_t>(numbers[1]);
+    read.first_line = static_cast<std::uint32_t>(numbers[2]);
+    read.last_line = static_cast<std::uint32_t>(numbers[3]);
+    read.byte_count = numbers[4];
+    constexpr std::size_t first_group = 1 + NUMBER_FIELDS;
+    std::size_t groups = 0;
+    while (groups < 2 * CHECK_GROUPS && first_group + groups < count && is_letter_group(words[first_group + groups]))
+        ++groups;
+    if (groups != CHECK_GROUPS && groups != 2 * CHECK_GROUPS)
+        return false;
+    read.has_page_check = groups == 2 * CHECK_GROUPS;
+    if (!read_check_groups(words, first_group, &read.check) ||
+        (read.has_page_check && !read_check_groups(words, first_group + CHECK_GROUPS, &read.page_check)))
+        return false;
+    std::size_t sum_word = first_group + groups;
+    std::uint64_t sum = 0;
+    if (sum_word >= count || words[sum_word].length != SUM_DIGITS || !read_number(words[sum_word], &sum))
+        return false;
+    char text[PAGE_HEADER_MAX];
+    return header_sum(text, format_fields(read, text)) == sum && makes_sense(read);
+}
+
+bool same_header(const page_header &one, const page_header &other)
+{
+    return one.page == other.page && one.page_count == other.page_count && one.first_line == other.first_line &&
+           one.last_line == other.last_line && one.byte_count == other.byte_count && one.check == other.check &&
+           one.has_page_check == other.has_page_check && (!one.has_page_check || one.page_check == other.page_check);
+}
+
+// The longest header text a slip is looked for in: the words of a header
+// with a page check and one more, for a space put in.
+constexpr std::size_t MEND_TEXT_MAX = PAGE_HEADER_MAX + 32;
+
+// The mended headers found so far: the first, and whether another differs.
+struct mend_search {
+    const page_header *known = nullptr;
+    bool found = false;
+    page_header header;
+    bool several = false;
+};
+
+// Takes the edited text when it reads as a header of the listing.
+void try_edit(const char *text, std::size_t length, mend_search &search)
+{
+    word words[HEADER_WORDS];
+    std::size_t count = split_words(text, length, words);
+    page_header read;
+    if (!looks_like_header(words, count) || !read_fields(words, count, read) ||
+        (search.known != nullptr && (read.check != search.known->check || read.byte_count != search.known->byte_count)))
+        return;
+    if (!search.found)
+        search.header = read;
+    else if (!same_header(read, search.header))
+        search.several = true;
+    search.found = true;
+}
+
 } // namespace
 
 std::size_t format_page_header(const page_header &header, char *text)
@@ -93,59 +225,69 @@ std::size_t format_page_header(const page_header &header, char *text)
 header_reading read_page_header(const char *line, std::size_t length, page_header &header)
 {
     word words[HEADER_WORDS];
-    std::size_t count = 0;
-    std::size_t place = 0;
-    while (count < HEADER_WORDS) {
-        while (place < length && is_blank(line[place]))
-            ++place;
-        if (place == length)
-            break;
-        std::size_t start = place;
-        while (place < length && !is_blank(line[place]))
-            ++place;
-        words[count++] = {line + start, place - start};
-    }
-    if (count == 0 || words[0].length != MARK_LENGTH)
+    std::size_t count = split_words(line, length, words);
+    if (!looks_like_header(words, count))
         return header_reading::not_header;
-    std::size_t matching = 0;
-    for (std::size_t index = 0; index < MARK_LENGTH; ++index)
-        matching += words[0].start[index] == PAGE_HEADER_MARK[index] ? 1 : 0;
-    // A listing line whose number was lost has letter groups after the mark.
-    std::uint64_t page_number = 0;
-    std::uint64_t page_count = 0;
-    if (matching + 1 < MARK_LENGTH || count < 3 || !read_number(words[1], &page_number) ||
-        !read_number(words[2], &page_count))
-        return header_reading::not_header;
-    if (count < HEADER_WORDS)
-        return header_reading::unreadable;
-
     page_header read;
-    std::uint64_t numbers[NUMBER_FIELDS];
-    for (std::size_t field = 0; field < NUMBER_FIELDS; ++field)
-        if (!read_number(words[1 + field], &numbers[field]))
-            return header_reading::unreadable;
-    if (numbers[0] > UINT32_MAX || numbers[1] > UINT32_MAX || numbers[2] > UINT32_MAX || numbers[3] > UINT32_MAX)
-        return header_reading::unreadable;
-    read.page = static_cast<std::uint32_t>(numbers[0]);
-    read.page_count = static_cast<std::uint32_t>(numbers[1]);
-    read.first_line = static_cast<std::uint32_t>(numbers[2]);
-    read.last_line = static_cast<std::uint32_t>(numbers[3]);
-    read.byte_count = numbers[4];
-    const word &first_group = words[1 + NUMBER_FIELDS];
-    const word &last_group = words[NUMBER_FIELDS + CHECK_GROUPS];
-    for (std::size_t group = 0; group < CHECK_GROUPS; ++group)
-        if (words[1 + NUMBER_FIELDS + group].length != 4)
-            return header_reading::unreadable;
-    if (!read_check_text(first_group.start,
-                         static_cast<std::size_t>(last_group.start + last_group.length - first_group.start),
-                         &read.check))
-        return header_reading::unreadable;
-    std::uint64_t sum = 0;
-    if (words[HEADER_WORDS - 1].length != SUM_DIGITS || !read_number(words[HEADER_WORDS - 1], &sum))
-        return header_reading::unreadable;
-    char text[PAGE_HEADER_MAX];
-    if (header_sum(text, format_fields(read, text)) != sum || !makes_sense(read))
+    if (!read_fields(words, count, read))
         return header_reading::unreadable;
     header = read;
+    return header_reading::header;
+}
+
+header_reading mend_page_header(const char *line, std::size_t length, const page_header *known, page_header &header)
+{
+    word words[HEADER_WORDS];
+    std::size_t count = split_words(line, length, words);
+    if (!looks_like_header(words, count))
+        return header_reading::not_header;
+    // The slip lies within the header's words; a space put in moves the sum
+    // one word on, so the word past them is taken too.
+    const char *typed = words[0].start;
+    const char *end = words[count - 1].start + words[count - 1].length;
+    if (count == HEADER_WORDS) {
+        word next[HEADER_WORDS];
+        if (split_words(end, static_cast<std::size_t>(line + length - end), next) > 0 &&
+            next[0].start + next[0].length - typed < static_cast<std::ptrdiff_t>(MEND_TEXT_MAX))
+            end = next[0].start + next[0].length;
+    }
+    auto span = static_cast<std::size_t>(end - typed);
+    if (span + 1 > MEND_TEXT_MAX)
+        return header_reading::unreadable;
+    mend_search search;
+    search.known = known;
+    char text[MEND_TEXT_MAX];
+    for (std::size_t place = 0; place <= span; ++place) {
+        // Each character put in before place.
+        std::memcpy(text, typed, place);
+        std::memcpy(text + place + 1, typed + place, span - place);
+        for (std::size_t choice = 0; choice < HEADER_CHARACTER_COUNT; ++choice) {
+            text[place] = HEADER_CHARACTERS[choice];
+            try_edit(text, span + 1, search);
+        }
+        if (place == span)
+            break;
+        // The character at place replaced, left out, and swapped with the next.
+        std::memcpy(text, typed, span);
+        for (std::size_t choice = 0; choice < HEADER_CHARACTER_COUNT; ++choice) {
+            if (HEADER_CHARACTERS[choice] == typed[place])
+                continue;
+            text[place] = HEADER_CHARACTERS[choice];
+            try_edit(text, span, search);
+        }
+        std::memcpy(text + place, typed + place + 1, span - place - 1);
+        try_edit(text, span - 1, search);
+        if (place + 1 < span && typed[place] != typed[place + 1]) {
+            std::memcpy(text, typed, span);
+            text[place] = typed[place + 1];
+            text[place + 1] = typed[place];
+            try_edit(text, span, search);
+        }
+        if (search.several)
+            return header_reading::unreadable;
+    }
+    if (!search.found)
+        return header_reading::unreadable;
+    header = search.header;
     return header_reading::header;
 }

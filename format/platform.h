@@ -18,6 +18,14 @@ long platform_read(int descriptor, char *buffer, std::size_t size, int *error);
 // reason in *error.
 long platform_read_at(int descriptor, char *buffer, std::size_t size, std::uint64_t offset, int *error);
 
+// Whether descriptor is an ordinary file, which can be read again: stores
+// where it is being read in *place.
+bool platform_file_place(int descriptor, std::uint64_t *place);
+
+// Moves where descriptor is read to place. Returns 0 or the reason it
+// failed.
+int platform_seek(int descriptor, std::uint64_t place);
+
 // Writes all length bytes. Returns 0, or the reason of the failed write.
 int platform_write(int descriptor, const char *data, std::size_t length);
 

@@ -37,6 +37,23 @@ long platform_read_at(int descriptor, char *buffer, std::size_t size, std::uint6
     }
 }
 
+bool platform_file_place(int descriptor, std::uint64_t *place)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    off_t offset = lseek(descriptor, 0, SEEK_CUR);
+    if (offset < 0)
+        return false;
+    *place = static_cast<std::uint64_t>(offset);
+    return true;
+}
+
+int platform_seek(int descriptor, std::uint64_t place)
+{
+    return lseek(descriptor, static_cast<off_t>(place), SEEK_SET) < 0 ? errno : 0;
+}
+
 int platform_write(int descriptor, const char *data, std::size_t length)
 {
     while (length > 0) {

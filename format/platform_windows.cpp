@@ -251,6 +251,27 @@ long platform_read_at(int descriptor, char *buffer, std::size_t size, std::uint6
     return done ? static_cast<long>(count) : 0;
 }
 
+bool platform_file_place(int descriptor, std::uint64_t *place)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    LARGE_INTEGER offset{};
+    if (slot == nullptr || GetFileType(slot->handle) != FILE_TYPE_DISK ||
+        !SetFilePointerEx(slot->handle, offset, &offset, FILE_CURRENT))
+        return false;
+    *place = static_cast<std::uint64_t>(offset.QuadPart);
+    return true;
+}
+
+int platform_seek(int descriptor, std::uint64_t place)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    if (slot == nullptr)
+        return EBADF;
+    LARGE_INTEGER offset{};
+    offset.QuadPart = static_cast<LONGLONG>(place);
+    return SetFilePointerEx(slot->handle, offset, nullptr, FILE_BEGIN) ? 0 : last_error();
+}
+
 int platform_write(int descriptor, const char *data, std::size_t length)
 {
     descriptor_slot *slot = slot_of(descriptor);

@@ -915,6 +915,8 @@ void report_pages(const check_record &record)
         write_text(")");
         if (page.status == check_status::lines_missing) {
             write_text(": not compared: lines are missing\n");
+        } else if (page.status == check_status::lines_not_kept) {
+            write_text(": not compared: the listing is too long to keep its lines\n");
         } else if (page.status == check_status::unexplained) {
             write_text(":");
             report_unexplained(page.to_compare);
@@ -951,7 +953,7 @@ void report_pages(const check_record &record)
     }
     write_text(" of ");
     write_number(record.pages.front().page_count);
-    write_text(" verified by their own checks\n");
+    write_text(verified == 1 ? " verified by its own check\n" : " verified by their own checks\n");
 }
 
 // What the check found, once FIXED is in place: lines past the end or
@@ -985,6 +987,9 @@ void report_check(const check_record &record)
     write_check(record.check);
     switch (record.status) {
     case check_status::not_known:
+        return;
+    case check_status::lines_not_kept:
+        write_text(" not compared: the listing is too long to keep its lines\n");
         return;
     case check_status::lines_missing:
         write_text(" not compared: lines are missing");

@@ -2,7 +2,7 @@
 #include "format.h"
 #include "listing_limits.h"
 #include "page_header.h"
-#include "pdf.h"
+#include "pages.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,16 @@ page_header header_of(std::uint32_t page, std::uint32_t page_count, std::uint32_
     header.last_line = last_line;
     header.byte_count = byte_count;
     header.check = 0x995DC9BBDF1939FA;
+    header.has_page_check = true;
+    header.page_check = 0x0123456789ABCDEF;
+    return header;
+}
+
+// The same fields as a header printed before pages had their own check.
+page_header without_page_check(page_header header)
+{
+    header.has_page_check = false;
+    header.page_check = 0;
     return header;
 }
 
@@ -63,7 +73,8 @@ page_header sample_header()
 bool same_fields(const page_header &one, const page_header &other)
 {
     return one.page == other.page && one.page_count == other.page_count && one.first_line == other.first_line &&
-           one.last_line == other.last_line && one.byte_count == other.byte_count && one.check == other.check;
+           one.last_line == other.last_line && one.byte_count == other.byte_count && one.check == other.check &&
+           one.has_page_check == other.has_page_check && one.page_check == other.page_check;
 }
 
 } // namespace
@@ -147,31 +158,42 @@ TEST(CheckText, Reading)
     }
 }
 
-TEST(PageHeader, ReadsBackWhatIsWritten)
+TEST(PageHeader, ReadsBackWhatIsWrittenInBothForms)
 {
-    page_header header = sample_header();
-    std::string text = header_text(header);
-    EXPECT_EQ(text.substr(0, 44), "VBNM 2 3 1060 1119 2048 JJDB VJCC BMTJ UJMK ");
-    for (const std::string &line : {text, text + "\n", text + "    message.txt\n", "  " + text + "  JDUY 12\n"}) {
-        SCOPED_TRACE(line);
-        page_header read;
-        ASSERT_EQ(read_page_header(line.data(), line.size(), read), header_reading::header);
-        EXPECT_EQ(read.page, 2u);
-        EXPECT_EQ(read.page_count, 3u);
-        EXPECT_EQ(read.first_line, 1060u);
-        EXPECT_EQ(read.last_line, 1119u);
-        EXPECT_EQ(read.byte_count, 2048u);
-        EXPECT_EQ(read.check, header.check);
+    struct form_case {
+        const char *name;
+        page_header header;
+        const char *fields;
+    };
+    const std::vector<form_case> forms = {
+        {"with the page check", sample_header(), "VBNM 2 3 1060 1119 2048 JJDB VJCC BMTJ UJMK RTYU IDFG HJKC VBNM "},
+        {"as printed before the page check", without_page_check(sample_header()),
+         "VBNM 2 3 1060 1119 2048 JJDB VJCC BMTJ UJMK "},
+    };
+    for (const form_case &form : forms) {
+        SCOPED_TRACE(form.name);
+        std::string text = header_text(form.header);
+        EXPECT_EQ(text.substr(0, text.size() - 5), form.fields);
+        for (const std::string &line : {text, text + "\n", text + "    message.txt\n", "  " + text + "  JDUY 12\n",
+                                        "\f" + text + "   RTYU IDFG\n", "\f\v" + text + "\r\n"}) {
+            SCOPED_TRACE(line);
+            page_header read;
+            ASSERT_EQ(read_page_header(line.data(), line.size(), read), header_reading::header);
+            EXPECT_TRUE(same_fields(read, form.header));
+        }
     }
 }
 
 TEST(PageHeader, MisreadsAreCaughtAndListingLinesAreNoHeaders)
 {
     std::string good = header_text(sample_header());
-    auto changed = [&](std::size_t place, char character) {
-        std::string text = good;
+    std::string old_form = header_text(without_page_check(sample_header()));
+    auto changed = [](std::string text, std::size_t place, char character) {
         text[place] = character;
         return text;
+    };
+    auto other_sum = [&changed](const std::string &text) {
+        return changed(text, text.size() - 1, text.back() == '1' ? '7' : '1');
     };
     struct header_case {
         const char *name;
@@ -179,17 +201,26 @@ TEST(PageHeader, MisreadsAreCaughtAndListingLinesAreNoHeaders)
         header_reading reading;
     };
     const std::vector<header_case> cases = {
-        {"mark misread, fields right", changed(1, 'D'), header_reading::header},
-        {"page number misread", changed(5, '8'), header_reading::unreadable},
-        {"byte count misread", changed(20, '6'), header_reading::unreadable},
-        {"check letter misread", changed(25, 'T'), header_reading::unreadable},
-        {"sum misread", changed(good.size() - 1, good.back() == '1' ? '7' : '1'), header_reading::unreadable},
+        {"mark misread, fields right", changed(good, 1, 'D'), header_reading::header},
+        {"page number misread", changed(good, 5, '8'), header_reading::unreadable},
+        {"byte count misread", changed(good, 20, '6'), header_reading::unreadable},
+        {"check letter misread", changed(good, 25, 'T'), header_reading::unreadable},
+        {"page check letter misread", changed(good, 45, 'M'), header_reading::unreadable},
+        {"sum misread", other_sum(good), header_reading::unreadable},
         {"a field left out", good.substr(0, 5) + good.substr(7), header_reading::unreadable},
+        {"a group of the page check left out", good.substr(0, 44) + good.substr(49), header_reading::unreadable},
+        {"old form, check letter misread", changed(old_form, 25, 'T'), header_reading::unreadable},
+        {"old form, sum misread", other_sum(old_form), header_reading::unreadable},
+        {"old form's sum under eight groups", good.substr(0, 64) + old_form.substr(old_form.size() - 5),
+         header_reading::unreadable},
+        {"new form's sum under four groups", old_form.substr(0, 44) + good.substr(good.size() - 5),
+         header_reading::unreadable},
         {"listing line", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", header_reading::not_header},
         {"listing line without its number", "VBNM RTYU IDFG HJKC VBNM RTYU 30738\n", header_reading::not_header},
         {"mark alone", "VBNM\n", header_reading::not_header},
         {"two letters of the mark wrong", "VBTT" + good.substr(4), header_reading::not_header},
         {"blank", "\n", header_reading::not_header},
+        {"form feed alone", "\f\n", header_reading::not_header},
     };
     for (const header_case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -223,15 +254,17 @@ TEST(PageHeader, FieldsThatCannotStandTogetherAreUnreadable)
     };
     for (const senseless_case &test : cases) {
         SCOPED_TRACE(test.name);
-        std::string line = header_text(test.header);
-        page_header read = sample_header();
-        EXPECT_EQ(read_page_header(line.data(), line.size(), read), header_reading::unreadable);
-        EXPECT_TRUE(same_fields(read, sample_header())) << "the fields were changed";
+        for (const page_header &header : {test.header, without_page_check(test.header)}) {
+            std::string line = header_text(header);
+            page_header read = sample_header();
+            EXPECT_EQ(read_page_header(line.data(), line.size(), read), header_reading::unreadable);
+            EXPECT_TRUE(same_fields(read, sample_header())) << "the fields were changed";
+        }
     }
 }
 
-// What bin2velk --pdf prints on each page, and that every such header reads
-// back: the pages of a listing follow on from each other and end with it.
+// What bin2velk prints on each page, and that every such header reads back:
+// the pages of a listing follow on from each other and end with it.
 TEST(PageHeader, EveryPageBin2velkPrintsReadsBack)
 {
     struct layout_case {
@@ -248,7 +281,7 @@ TEST(PageHeader, EveryPageBin2velkPrintsReadsBack)
         {LINES_PER_PAGE * LINE_BYTES, 1, 1000, 1059},
         {LINES_PER_PAGE * LINE_BYTES + 1, 2, 1060, 1060},
         {2048, 3, 1120, 1170},
-        {PDF_BYTES_MAX, 23302, 1399060, 1399101},
+        {HELD_INPUT_MAX, 23302, 1399060, 1399101},
         {LISTING_BYTES_MAX, 35791378, 2147483620, LAST_LINE_NUMBER},
     };
     for (const layout_case &test : cases) {
@@ -263,7 +296,8 @@ TEST(PageHeader, EveryPageBin2velkPrintsReadsBack)
                 next_line = FIRST_LINE_NUMBER + (page - 1) * LINES_PER_PAGE;
             }
             SCOPED_TRACE(page);
-            page_header printed = listing_page_header(test.byte_count, 0x995DC9BBDF1939FA, page);
+            page_header printed =
+                listing_page_header(test.byte_count, 0x995DC9BBDF1939FA, page, page * 0x9E3779B97F4A7C15);
             EXPECT_EQ(printed.page, page);
             EXPECT_EQ(printed.page_count, page_count);
             EXPECT_EQ(printed.first_line, next_line);
@@ -272,10 +306,96 @@ TEST(PageHeader, EveryPageBin2velkPrintsReadsBack)
                 EXPECT_EQ(printed.first_line, test.last_page_first);
                 EXPECT_EQ(printed.last_line, test.last_line);
             }
-            std::string line = header_text(printed) + "   message.txt\n";
+            EXPECT_LE(header_text(printed).size(), header_text(longest_page_header(test.byte_count)).size());
+            // Every page but the first begins with a form feed.
+            std::string line = std::string(page > 1 ? 1 : 0, '\f') + header_text(printed) + "   message.txt\n";
             page_header read;
             ASSERT_EQ(read_page_header(line.data(), line.size(), read), header_reading::header);
             ASSERT_TRUE(same_fields(read, printed));
         }
+    }
+}
+
+// Each line is a header of page 1 of a listing of 43 pages, or of a page of
+// the sample's, typed with slips; the listing's check and byte count are
+// known from another header, or nothing is known.
+TEST(PageHeader, OneSlipIsMended)
+{
+    const page_header first_of_43 = header_of(1, 43, 1000, 1059, 30900);
+    const page_header sample = sample_header();
+    const page_header other_listing = header_of(7, 9, 1360, 1419, 6000);
+    std::string first = header_text(first_of_43);
+    std::string typed = header_text(sample);
+    std::string old_form = header_text(without_page_check(sample));
+    auto replaced = [](std::string text, const std::string &from, const std::string &to) {
+        std::size_t place = text.find(from);
+        EXPECT_NE(place, std::string::npos) << from;
+        return text.replace(place, from.size(), to);
+    };
+    std::string sum = typed.substr(typed.size() - 5);
+    std::string other_sum = sum.substr(0, 4) + (sum[4] == '3' ? "8" : "3");
+    struct slip_case {
+        const char *name;
+        std::string line;
+        const page_header *known;
+        header_reading reading;
+        page_header mended;
+    };
+    const std::vector<slip_case> cases = {
+        {"space lost between page and count", replaced(first, "VBNM 1 43", "VBNM 143"), &first_of_43,
+         header_reading::header, first_of_43},
+        {"space lost between the lines", replaced(first, "1000 1059", "10001059"), &first_of_43, header_reading::header,
+         first_of_43},
+        {"both spaces lost: two slips",
+         replaced(first, "VBNM 1 43 1000 1059", "VBNM 143 10001059"),
+         &first_of_43,
+         header_reading::unreadable,
+         {}},
+        {"a digit of the sum wrong", replaced(typed, " " + sum, " " + other_sum), &sample, header_reading::header,
+         sample},
+        {"a letter of the check wrong", replaced(typed, "JJDB VJCC", "JJDB VJTC"), &sample, header_reading::header,
+         sample},
+        {"a letter of the page check wrong", replaced(typed, "HJKC VBNM", "HJKC VBMM"), &sample, header_reading::header,
+         sample},
+        {"a digit of the byte count wrong", replaced(typed, " 2048 ", " 2043 "), &sample, header_reading::header,
+         sample},
+        {"two digits swapped", replaced(typed, " 1119 ", " 1191 "), &sample, header_reading::header, sample},
+        {"a digit left out", replaced(typed, " 1060 ", " 160 "), &sample, header_reading::header, sample},
+        {"a digit doubled", replaced(typed, " 1060 ", " 10600 "), &sample, header_reading::header, sample},
+        {"a space put in a field", replaced(typed, " 1060 ", " 10 60 "), &sample, header_reading::header, sample},
+        {"a space put in the sum", replaced(typed, " " + sum, " " + sum.substr(0, 2) + " " + sum.substr(2)), &sample,
+         header_reading::header, sample},
+        {"a space lost between the checks", replaced(typed, "UJMK RTYU", "UJMKRTYU"), &sample, header_reading::header,
+         sample},
+        {"a letter typed for a digit", replaced(typed, " 1060 ", " 1O60 "), &sample, header_reading::header, sample},
+        {"after a form feed, with the title", "\f" + replaced(typed, " 2048 ", " 2O48 ") + "   data.bin\n", &sample,
+         header_reading::header, sample},
+        {"old form, a digit wrong", replaced(old_form, " 1119 ", " 1109 "), &sample, header_reading::header,
+         without_page_check(sample)},
+        {"alone, a digit of the byte count wrong", replaced(typed, " 2048 ", " 2043 "), nullptr, header_reading::header,
+         sample},
+        {"alone, space lost between the lines", replaced(first, "1000 1059", "10001059"), nullptr,
+         header_reading::header, first_of_43},
+        {"of another listing than the one known",
+         replaced(typed, " 1119 ", " 1109 "),
+         &other_listing,
+         header_reading::unreadable,
+         {}},
+        {"two digits wrong", replaced(typed, " 1060 1119 ", " 1050 1129 "), &sample, header_reading::unreadable, {}},
+        {"alone, two digits wrong",
+         replaced(typed, " 1060 1119 ", " 1050 1129 "),
+         nullptr,
+         header_reading::unreadable,
+         {}},
+        {"listing line", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738\n", &sample, header_reading::not_header, {}},
+    };
+    for (const slip_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        SCOPED_TRACE(test.line);
+        page_header ignored;
+        ASSERT_NE(read_page_header(test.line.data(), test.line.size(), ignored), header_reading::header);
+        page_header read = other_listing;
+        EXPECT_EQ(mend_page_header(test.line.data(), test.line.size(), test.known, read), test.reading);
+        EXPECT_TRUE(same_fields(read, test.reading == header_reading::header ? test.mended : other_listing));
     }
 }

@@ -2,12 +2,14 @@
 
 #include "file_holding.h"
 #include "format.h"
+#include "pages.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -38,6 +40,38 @@ std::string listing_of(const std::string &bytes, std::uint32_t first_line_number
     std::string listing = listing_from(descriptor, first_line_number, result);
     close(descriptor);
     return listing;
+}
+
+// Runs write_text_pages on descriptor with standard output sent to a file,
+// and gives back what it wrote.
+std::string text_pages_from(int descriptor, const char *title, pages_result &result)
+{
+    int captured = file_holding("");
+    int saved_output = dup(STANDARD_OUTPUT);
+    dup2(captured, STANDARD_OUTPUT);
+    result = write_text_pages(descriptor, title);
+    EXPECT_TRUE(flush_output());
+    dup2(saved_output, STANDARD_OUTPUT);
+    close(saved_output);
+    std::string pages = read_all(captured);
+    close(captured);
+    return pages;
+}
+
+// The bytes through a pipe, written by another thread as the pages are read.
+std::string text_pages_through_pipe(const std::string &bytes, const char *title, pages_result &result)
+{
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            ADD_FAILURE() << "write to the pipe failed";
+        close(ends[1]);
+    });
+    std::string pages = text_pages_from(ends[0], title, result);
+    writer.join();
+    close(ends[0]);
+    return pages;
 }
 
 const std::string WORKED_EXAMPLE_BYTES = "\x01\x23\x45\x67\x89\xab\xcd\xef\x01\x23\x45\x67";
@@ -219,4 +253,123 @@ TEST(WriteListing, ReadErrorWritesNoUnfinishedLine)
     EXPECT_EQ(result.read_error, EISDIR);
     EXPECT_EQ(result.padding, 0u);
     close(descriptor);
+}
+
+// Both ways of reading give the same pages, and every page is laid out as
+// a person and velkfix expect it: its header with the page's own check, a
+// blank line, its lines as the listing has them, and a form feed between.
+TEST(TextPages, LaidOutPageByPageFromAFileAndFromAPipe)
+{
+    // Past one page, past a whole block of pages read again, and between.
+    for (std::size_t size : {0, 1, 720, 721, 800, 46080, 46081, 100000}) {
+        SCOPED_TRACE(size);
+        std::string bytes;
+        for (std::size_t index = 0; index < size; ++index)
+            bytes += static_cast<char>(index * 13 + index / 251);
+        listing_result listed;
+        const std::string listing = listing_of(bytes, FIRST_LINE_NUMBER, listed);
+        int descriptor = file_holding(bytes);
+        pages_result read_twice;
+        std::string pages = text_pages_from(descriptor, "data.bin", read_twice);
+        close(descriptor);
+        pages_result held;
+        EXPECT_EQ(text_pages_through_pipe(bytes, "data.bin", held), pages);
+        EXPECT_EQ(read_twice.byte_count, size);
+        EXPECT_EQ(held.byte_count, size);
+        std::string padded = bytes + std::string((LINE_BYTES - size % LINE_BYTES) % LINE_BYTES, '\0');
+        const auto *all = reinterpret_cast<const unsigned char *>(padded.data());
+        EXPECT_EQ(read_twice.check, crc64(all, padded.size()));
+        EXPECT_EQ(held.check, read_twice.check);
+
+        std::string lines;
+        std::uint32_t page_count = listing_page_count(size);
+        std::size_t start = 0;
+        for (std::uint32_t page = 1; page <= page_count; ++page) {
+            SCOPED_TRACE(page);
+            std::size_t end = page < page_count ? pages.find('\f', start) : pages.size();
+            ASSERT_NE(end, std::string::npos);
+            std::string text = pages.substr(start, end - start);
+            std::size_t header_end = text.find('\n');
+            ASSERT_NE(header_end, std::string::npos);
+            page_header header;
+            ASSERT_EQ(read_page_header(text.data(), header_end, header), header_reading::header);
+            std::size_t first_byte = std::size_t{page - 1} * LINES_PER_PAGE * LINE_BYTES;
+            std::size_t page_bytes = std::min(std::size_t{LINES_PER_PAGE} * LINE_BYTES, padded.size() - first_byte);
+            EXPECT_TRUE(header.has_page_check);
+            EXPECT_EQ(header.page_check, crc64(all + first_byte, page_bytes));
+            EXPECT_EQ(header.check, read_twice.check);
+            EXPECT_EQ(header.page, page);
+            EXPECT_EQ(text.substr(header_end, 2), "\n\n");
+            lines += text.substr(header_end + 2);
+            // The form feed stands at the start of the next page's header.
+            start = end + 1;
+        }
+        EXPECT_EQ(lines, listing);
+        EXPECT_NE(pages.back(), '\f');
+    }
+}
+
+// An ordinary file is read again from where it stood, not from its start.
+TEST(TextPages, AFileIsReadAgainFromWhereItStood)
+{
+    std::string bytes(2000, 'x');
+    for (std::size_t index = 0; index < bytes.size(); ++index)
+        bytes[index] = static_cast<char>(index % 253);
+    pages_result expected_result;
+    std::string expected = text_pages_through_pipe(bytes.substr(300), "", expected_result);
+    int descriptor = file_holding(bytes);
+    lseek(descriptor, 300, SEEK_SET);
+    pages_result result;
+    EXPECT_EQ(text_pages_from(descriptor, "", result), expected);
+    close(descriptor);
+    EXPECT_EQ(result.byte_count, 1700u);
+    EXPECT_EQ(result.check, expected_result.check);
+}
+
+TEST(TextPages, HeldInputIsBounded)
+{
+    pages_result result;
+    EXPECT_EQ(text_pages_through_pipe(std::string(HELD_INPUT_MAX + 1, '\0'), "", result), "");
+    EXPECT_TRUE(result.too_large);
+    EXPECT_EQ(text_pages_through_pipe(std::string(1, '\0'), "", result).substr(0, 5), "VBNM ");
+    EXPECT_FALSE(result.too_large);
+}
+
+// A title is shown whole where the header lines leave room for it, else cut
+// with "...", and never makes a header line longer than HEADER_LINE_MAX.
+TEST(TextPages, TheTitleFitsTheHeaderLine)
+{
+    struct title_case {
+        const char *name;
+        const char *title;
+        std::uint64_t byte_count;
+        const char *shown;
+    };
+    const std::vector<title_case> cases = {
+        {"short, on a one-line listing", "a.txt", 1, "a.txt"},
+        {"longer than the room", "notes.txt", 1, "no..."},
+        {"just the room", "abcde", 1, "abcde"},
+        {"one more than the room", "abcdef", 1, "ab..."},
+        {"beyond ASCII", "a\xC3\xA9\t", 1, "a???"},
+        {"no title", "", 1, ""},
+        {"the fields leave no room", "data.bin", 800, ""},
+        {"a listing of 16 MB", "data.bin", HELD_INPUT_MAX, ""},
+    };
+    for (const title_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        char shown[HEADER_LINE_MAX + 1];
+        shown_title_of(test.title, test.byte_count, shown);
+        EXPECT_STREQ(shown, test.shown);
+        char line[PAGE_HEADER_MAX];
+        std::size_t length = format_header_line(longest_page_header(test.byte_count), shown, line);
+        if (*shown != '\0') {
+            EXPECT_LE(length, HEADER_LINE_MAX);
+            EXPECT_EQ(std::string(line + length - std::strlen(shown) - 3, 3), "   ");
+        }
+        // The title after the sum is passed over.
+        page_header last = listing_page_header(test.byte_count, 1, listing_page_count(test.byte_count), 2);
+        length = format_header_line(last, shown, line);
+        page_header read;
+        EXPECT_EQ(read_page_header(line, length, read), header_reading::header);
+    }
 }

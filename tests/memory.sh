@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Bounded memory: every tool on 200 MB of input, as one line without a line
 # end and as ordinary lines, must stay under 8 MiB of peak resident memory.
-# The inputs are made on the fly and reach the tools through pipes.
+# The inputs are made on the fly and reach the tools through pipes; the
+# pages of bin2velk --text-pages, which read an ordinary file twice, are
+# made from a file.
 #
 #   memory.sh BIN_DIR FAULT_RUNNER [sanitized|optimised] TOOL...
 #
@@ -60,6 +62,8 @@ one_line | measure "velkcheck, one line" 0 "$bin/velkcheck"
 listing | measure "velkcheck, listing lines" 0 "$bin/velkcheck"
 one_line | measure "bin2velk, one line" 0 "$bin/bin2velk"
 code_lines | measure "bin2velk, code lines" 0 "$bin/bin2velk"
+truncate -s $SIZE "$work/zeros"
+measure "bin2velk --text-pages, a file" 0 "$bin/bin2velk" --text-pages "$work/zeros" </dev/null
 # FIXED is a regular file: velkfix refuses a device.
 one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o "$work/fixed"
 listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o "$work/fixed"

@@ -576,6 +576,13 @@ TEST(SettleLine, FollowsTheListing)
          {line_of(1000), line_of(1001).substr(0, 15) + "\n", line_of(1001).substr(15), line_of(1002)},
          {{split, 1001, 2}},
          1002},
+        // As bin2velk --text-pages writes a page's start, and a form feed
+        // typed before a listing line.
+        {"a form feed before a page header and before a listing line",
+         {line_of(1000), "\fVBNM 2 2 1060 1066 800 KJVY CBYR HRYF CCIB KTDF TBRT IUNF TVBC 58713   data.bin\n", "\n",
+          "\f" + line_of(1001), line_of(1002)},
+         {{page_header, 1000, 2}},
+         1002},
         {"two lines joined by a missing line end",
          {line_of(1000), line_of(1001).substr(0, line_of(1001).size() - 1) + " " + line_of(1002), line_of(1003)},
          {{joined, 1001, 2}},

@@ -56,12 +56,12 @@ void keep_place(listing_check &check, std::uint64_t line_index, std::uint64_t fi
 
 void keep_line(listing_check &check, const unsigned char *bytes, std::uint64_t fixed_index, std::uint64_t typed_number)
 {
-    // Without a check known from the start there is nothing to search for.
-    if (!check.known)
-        check.kept_all = false;
     if (!check.kept_all)
         return;
-    if (check.kept.size() == KEPT_LINES_MAX || check.kept_places.size() == KEPT_LINES_MAX) {
+    // Until a check is known there may be nothing to search for: only as
+    // many lines are kept as a misread first header leaves before the next.
+    std::size_t limit = check.known ? KEPT_LINES_MAX : KEPT_BEFORE_CHECK_MAX;
+    if (check.kept.size() >= limit || check.kept_places.size() >= limit) {
         check.kept_all = false;
         check.kept_cut = true;
         check.kept = {};
@@ -421,7 +421,14 @@ void take_given_check(listing_check &check, std::uint64_t value)
 
 header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header)
 {
-    if (read_page_header(line, length, header) != header_reading::header)
+    header_reading reading = read_page_header(line, length, header);
+    if (reading == header_reading::unreadable) {
+        page_header known;
+        known.check = check.check;
+        known.byte_count = check.byte_count;
+        reading = mend_page_header(line, length, check.length_known ? &known : nullptr, header);
+    }
+    if (reading != header_reading::header)
         return header_finding::misread;
     ++check.headers_read;
     if (!check.known) {
@@ -698,7 +705,7 @@ void settle_pages(const listing_check &check, search_budget &budget, check_recor
         std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
         std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
         if (!check.kept_all || lines_missing_in(check, first, last)) {
-            result.status = check.kept_all ? check_status::lines_missing : check_status::too_many;
+            result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
             record.search_cut = record.search_cut || !check.kept_all;
             --left;
             continue;

@@ -78,6 +78,9 @@ struct page_record {
 // its checksum does not show, up to this many lines; past them that search
 // is given up, and the record says so.
 inline constexpr std::size_t KEPT_LINES_MAX = std::size_t{1} << 20;
+// Before any check is known, only this many, so that a run without one
+// keeps its memory small.
+inline constexpr std::size_t KEPT_BEFORE_CHECK_MAX = std::size_t{1} << 16;
 
 struct listing_check {
     // The number of the first line: a page's lines searched on their own
@@ -121,7 +124,9 @@ enum class header_finding {
 };
 
 // Reads a line that velkfix took for a page header. The first header read
-// gives the check and the listing's length when no check was given.
+// gives the check and the listing's length when no check was given. A
+// header with one slip is mended (mend_page_header), once a header has
+// given the listing's length only to a header of that listing.
 header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header);
 
 // Takes the next line written to FIXED. A line whose number is not ahead of
@@ -143,7 +148,11 @@ enum class check_status : std::uint8_t {
     not_known,     // no check: nothing compared
     verified,      // the check matches, perhaps once the search settled lines
     lines_missing, // not compared
-    unexplained,   // not compared: lines nothing explains keep it from choosing
+    // Not compared: a page's lines were not kept, the listing being longer
+    // than KEPT_LINES_MAX, or longer than KEPT_BEFORE_CHECK_MAX before its
+    // first header.
+    lines_not_kept,
+    unexplained, // not compared: lines nothing explains keep it from choosing
     no_match,
     several_match,
     too_many, // more choices than the search's budget lets it try
