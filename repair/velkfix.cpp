@@ -472,13 +472,18 @@ void take_header(listing_check &check, const line_verdict &verdict)
     case header_finding::taken:
         return;
     case header_finding::misread: {
+        // The line as typed, without the form feed of a page before it or
+        // its line end.
+        std::size_t start = 0;
         std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
-        while (shown > 0 && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
+        while (start < shown && (verdict.text[start] == '\f' || verdict.text[start] == ' '))
+            ++start;
+        while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
             --shown;
         write_text("typed line ");
         write_number(verdict.typed_number);
         write_text(": page header misread, passed over: ");
-        write_output(verdict.text, shown);
+        write_output(verdict.text + start, shown - start);
         write_text("\n");
         return;
     }
