@@ -959,6 +959,17 @@ bool fill_canonical(held_line &line, std::uint64_t typed_number, const char *tex
     return true;
 }
 
+// The oldest held line checks under the next number and is no longer than
+// one line: it is good whatever follows, so it need not wait for the lines
+// after it.
+bool settles_now(const listing_state &state)
+{
+    const held_line &line = held(state, 0);
+    return line.strong && !line.used && !line.deferred && line.kind == line_kind::listing &&
+           line.strong_number == state.last_number + 1 && line.length <= 2 * (LETTER_COUNT + 8) &&
+           state.last_number != LAST_LINE_NUMBER;
+}
+
 } // namespace
 
 line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
@@ -1008,6 +1019,38 @@ void add_typed_line(listing_state &state, const char *line, std::size_t length, 
         add_asking(state, slot, 1);
 }
 
+bool settle_clean_line(listing_state &state, const char *line, std::size_t length, std::uint64_t typed_number,
+                       line_verdict &verdict)
+{
+    while (state.window_count > 0 && held(state, 0).used) {
+        state.window_first = (state.window_first + 1) % WINDOW_LINES;
+        --state.window_count;
+    }
+    if (state.window_count > 0 || typed_number <= 1 || state.last_number == LAST_LINE_NUMBER ||
+        length > 2 * (LETTER_COUNT + 8))
+        return false;
+    // The line as the window would hold it, judged the same way.
+    held_line clean;
+    if (!fill_canonical(clean, typed_number, line, length) || clean.strong_number != state.last_number + 1)
+        return false;
+    state.typed_lines = typed_number;
+    ++state.held_added;
+    ++state.lines_read;
+    verdict.missing_count = 0;
+    verdict.other_typed_number = 0;
+    verdict.repairs.count = 0;
+    verdict.outcome = line_outcome::good;
+    verdict.number = clean.strong_number;
+    verdict.typed_number = typed_number;
+    verdict.text = nullptr;
+    verdict.length = length;
+    verdict.judged_length = clean.judged_length;
+    std::memcpy(verdict.letters, clean.letters, LETTER_COUNT);
+    keep(state, clean.strong_number, clean.letters, typed_number);
+    state.last_number = clean.strong_number;
+    return true;
+}
+
 bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
 {
     verdict.missing_count = 0;
@@ -1020,7 +1063,7 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
             state.window_first = (state.window_first + 1) % WINDOW_LINES;
             --state.window_count;
         }
-        if (state.window_count == 0 || (!input_ended && !window_full(state)))
+        if (state.window_count == 0 || (!input_ended && !window_full(state) && !settles_now(state)))
             return false;
         // The oldest line not waiting for its gap; a waiting one when the
         // window is full or nothing else is left.

@@ -190,6 +190,13 @@ line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
 void add_typed_line(listing_state &state, const char *line, std::size_t length, std::uint64_t typed_number = 0);
 bool window_full(const listing_state &state);
 
+// Settles a typed line at once, as settle_line would once it came to it,
+// when nothing is held and the line is canonical and checks under the next
+// number: a good line in its place, whatever follows. Returns false, with
+// nothing changed, for any other line, which goes to add_typed_line.
+bool settle_clean_line(listing_state &state, const char *line, std::size_t length, std::uint64_t typed_number,
+                       line_verdict &verdict);
+
 // Settles one finding of the listing, in listing order, into verdict:
 // returns false when nothing can be settled yet (the window not full and
 // the input not ended) or nothing is left. A line that checks under its own

@@ -583,7 +583,13 @@ struct repair_run {
 bool take_piece(repair_run &run, const char *piece, std::size_t length, std::uint64_t typed_number)
 {
     bool whole = piece[length - 1] == '\n';
-    if (!run.inside_line) {
+    if (!run.inside_line && whole && settle_clean_line(*run.state, piece, length, typed_number, *run.verdict)) {
+        report_verdict(*run.verdict, *run.counts);
+        // A canonical line is written as it was typed.
+        put_fixed(*run.file, piece, length);
+        take_for_check(*run.check, *run.verdict);
+        run.echoing = false;
+    } else if (!run.inside_line) {
         // So that the later pieces can follow it, the lines held before an
         // over-long line are settled first, and it at once.
         if (!whole)
