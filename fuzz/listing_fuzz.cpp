@@ -21,6 +21,7 @@ bool takes_a_number(line_outcome outcome)
     case line_outcome::fixed:
     case line_outcome::ambiguous:
     case line_outcome::unrepaired:
+    case line_outcome::neighbour_letters:
     case line_outcome::missing:
     case line_outcome::out_of_order:
     case line_outcome::split:
