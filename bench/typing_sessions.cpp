@@ -18,6 +18,12 @@
 //   typing_sessions recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND
 //       one round of the loop with velkcheck alone: the lines velkcheck
 //       marked in CHECKED mended in TYPED, to OUT; prints how many typed
+//   typing_sessions retype-typed LISTING REPORT TYPED OUT SEED MODE SESSION ROUND
+//       one round of the loop with velkfix alone and the listing's check:
+//       the lines REPORT names corrected in TYPED where its findings say
+//       they were typed, with slips, or the whole listing proofread when
+//       that changes nothing, to OUT; prints the lines typed, the lines
+//       compared in a proofread and the proofreads
 //   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check]
 //       also reads DIR/S.out (what velk2bin made of S.retyped); with check
 //       also DIR/S.final (velkfix --check's report on S.retyped); and how
@@ -1233,6 +1239,205 @@ bool looks_like(const std::string &text, const listing_line &paper)
     return same >= GROUPS - 2;
 }
 
+// The typed line that words name last, as "(typed line T)" or, with
+// before, "(before typed line T)"; -1 when they name none.
+long typed_line_named(const std::string &words, bool before)
+{
+    std::string start = before ? "(before typed line " : "(typed line ";
+    std::size_t at = words.rfind(start);
+    if (at == std::string::npos || words.back() != ')')
+        return -1;
+    at += start.size();
+    return field_value(words.substr(at, words.size() - 1 - at));
+}
+
+// One correction of the typed file, at typed line `at` (from 1; for an
+// insertion 0 is the end): the line there typed again as listing number
+// first, taken out, or the lines first to last typed before it.
+enum edit_kind { EDIT_RETYPE, EDIT_TAKE_OUT, EDIT_INSERT };
+
+struct typed_edit {
+    long at;
+    edit_kind kind;
+    long first;
+    long last;
+};
+
+// Whether velkfix leaves the finding to the person: a line it repaired in
+// the typed file's place (in order, a copy dropped, joined or split) asks
+// for nothing.
+bool left_to_person(const finding &found)
+{
+    return !is_fixed(found) && found.words.find("typed twice") == std::string::npos &&
+           found.words.find("the bad copy left out") == std::string::npos &&
+           found.words.find("put back in") == std::string::npos &&
+           found.words.find("split in two") == std::string::npos && found.words.find("joined") == std::string::npos;
+}
+
+// The corrections a person makes in the typed file for what the report
+// names to check by hand, each where its finding says it stands.
+std::vector<typed_edit> edits_of(const std::vector<listing_line> &listing, const report &said,
+                                 const std::vector<std::string> &report_lines, const std::vector<std::string> &typed)
+{
+    long first_number = number_of(listing, 0);
+    std::vector<long> named;
+    for (const auto &[first, last] : said.to_check) {
+        for (long number = first; number <= last && number - first < 1000000; ++number)
+            named.push_back(number);
+    }
+    // Past the summary's length limit its list stops: the findings name the rest.
+    for (const finding &found : said.findings) {
+        if (!said.check_list_complete && left_to_person(found))
+            named.push_back(found.first);
+    }
+    std::sort(named.begin(), named.end());
+    auto is_named = [&](long number) { return std::binary_search(named.begin(), named.end(), number); };
+    std::vector<typed_edit> edits;
+    // Per listing number the last finding that gives a typed line, as the
+    // report is read from the top.
+    std::vector<std::pair<long, typed_edit>> by_number;
+    for (const finding &found : said.findings) {
+        if (!is_named(found.first))
+            continue;
+        if (is_missing(found)) {
+            long at = typed_line_named(found.words, true);
+            if (at >= 0)
+                edits.push_back({at, EDIT_INSERT, found.first, found.last});
+            continue;
+        }
+        long at = typed_line_named(found.words, false);
+        if (at <= 0)
+            continue;
+        // Two copies that each check: the first is typed again, the second taken out.
+        std::size_t other = found.words.find("but not as at typed line ");
+        if (other != std::string::npos) {
+            long kept = leading_number(found.words.substr(other + std::strlen("but not as at typed line ")), ";");
+            edits.push_back({at, EDIT_TAKE_OUT, found.first, found.first});
+            if (kept > 0)
+                by_number.emplace_back(found.first, typed_edit{kept, EDIT_RETYPE, found.first, found.first});
+            continue;
+        }
+        by_number.emplace_back(found.first, typed_edit{at, EDIT_RETYPE, found.first, found.first});
+    }
+    for (std::size_t index = 0; index < by_number.size(); ++index) {
+        bool later = std::any_of(by_number.begin() + static_cast<std::ptrdiff_t>(index) + 1, by_number.end(),
+                                 [&](const auto &each) { return each.first == by_number[index].first; });
+        if (!later)
+            edits.push_back(by_number[index].second);
+    }
+    // A typed line left out with no place in the listing, or past its end,
+    // is compared with the paper: typed again when it is a slip of the line
+    // of its number (not named a copy of it), else taken out, for then it is
+    // a copy or nothing of the listing's.
+    for (const std::string &line : report_lines) {
+        if (!starts_with(line, "typed line ") || line.find(": not a listing line") != std::string::npos)
+            continue;
+        long at = leading_number(line.substr(std::strlen("typed line ")), ":");
+        if (at <= 0 || static_cast<std::size_t>(at) > typed.size())
+            continue;
+        const std::string &text = typed[static_cast<std::size_t>(at) - 1];
+        long own = leading_number(text);
+        bool in_listing = own >= first_number && own - first_number < static_cast<long>(listing.size());
+        const listing_line *paper = in_listing ? &listing[static_cast<std::size_t>(own - first_number)] : nullptr;
+        bool like = paper != nullptr && line.find("a slipped copy") == std::string::npos &&
+                    normalised(text) != paper->text && looks_like(text, *paper);
+        edits.push_back(like ? typed_edit{at, EDIT_RETYPE, own, own} : typed_edit{at, EDIT_TAKE_OUT, -1, -1});
+    }
+    return edits;
+}
+
+// Applies the edits to typed from the bottom up, so that the typed line
+// numbers still hold; at one typed line the line itself is dealt with
+// before lines go in before it. Returns how many lines were typed.
+std::size_t apply_edits(const std::vector<listing_line> &listing, std::vector<typed_edit> edits,
+                        std::vector<std::string> &typed, const typist &person)
+{
+    auto place = [&](const typed_edit &edit) { return edit.at == 0 ? static_cast<long>(typed.size()) + 1 : edit.at; };
+    std::sort(edits.begin(), edits.end(), [&](const typed_edit &one, const typed_edit &other) {
+        if (place(one) != place(other))
+            return place(one) > place(other);
+        if (one.kind != other.kind)
+            return one.kind < other.kind;
+        return one.first > other.first;
+    });
+    edits.erase(std::unique(edits.begin(), edits.end(),
+                            [](const typed_edit &one, const typed_edit &other) {
+                                return one.at == other.at && one.kind == other.kind && one.first == other.first;
+                            }),
+                edits.end());
+    long first = number_of(listing, 0);
+    auto in_listing = [&](long number) {
+        return number >= first && number - first < static_cast<long>(listing.size());
+    };
+    std::size_t retyped = 0;
+    for (const typed_edit &edit : edits) {
+        auto at = static_cast<std::size_t>(place(edit) - 1);
+        if (at > typed.size() || (edit.kind != EDIT_INSERT && at == typed.size()))
+            continue;
+        if (edit.kind == EDIT_RETYPE && in_listing(edit.first)) {
+            typed[at] = typed_again(listing, static_cast<std::size_t>(edit.first - first), person);
+            ++retyped;
+        } else if (edit.kind != EDIT_INSERT) {
+            typed.erase(typed.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            std::vector<std::string> lines;
+            for (long number = edit.first; number <= edit.last; ++number) {
+                if (in_listing(number))
+                    lines.push_back(typed_again(listing, static_cast<std::size_t>(number - first), person));
+            }
+            typed.insert(typed.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+            retyped += lines.size();
+        }
+    }
+    return retyped;
+}
+
+// The person compares every typed line with the paper line it stands for
+// (its own number when it is that line or the next in turn, else the next
+// in turn) and types again each that differs. Blank lines and text are
+// left: velkfix passes over them. Returns how many lines were typed.
+std::size_t proofread(const std::vector<listing_line> &listing, std::vector<std::string> &typed, const typist &person)
+{
+    long first = number_of(listing, 0);
+    auto end = first + static_cast<long>(listing.size());
+    long next = first;
+    std::size_t retyped = 0;
+    for (std::string &text : typed) {
+        long own = leading_number(text);
+        if (own < 0 && words_of(normalised(text), ' ').size() < 4)
+            continue;
+        bool own_in = own >= first && own < end;
+        long paper = own_in && (own == next || good_as(text, own, listing)) ? own : next;
+        if (paper >= end)
+            continue;
+        if (normalised(text) != listing[static_cast<std::size_t>(paper - first)].text) {
+            text = typed_again(listing, static_cast<std::size_t>(paper - first), person);
+            ++retyped;
+        }
+        next = paper + 1;
+    }
+    return retyped;
+}
+
+// The loop taught with the listing's check, one round: the person
+// corrects in TYPED what the report names to check by hand, where each
+// finding says it was typed. When that changes nothing (nothing named, or
+// the named lines typed again as they were), the person proofreads the
+// whole listing. Prints the lines typed, the lines compared in a proofread
+// and the proofreads (0 or 1).
+void retype_typed(const std::vector<listing_line> &listing, const char *report_name, std::vector<std::string> typed,
+                  const std::string &out, const typist &person)
+{
+    std::vector<std::string> before = typed;
+    std::size_t retyped = apply_edits(
+        listing, edits_of(listing, read_report(report_name), read_lines(report_name), typed), typed, person);
+    bool proofreading = typed == before;
+    if (proofreading)
+        retyped += proofread(listing, typed, person);
+    write_lines(out, typed, false);
+    std::printf("%zu %zu %d\n", retyped, proofreading ? listing.size() : 0, proofreading ? 1 : 0);
+}
+
 // The loop with velkcheck alone, one round: the person goes through the
 // lines velkcheck marked and compares each with the paper line of the
 // number it stands for (the count from the first line, as velkcheck's). A
@@ -1389,12 +1594,16 @@ struct row {
 };
 
 // How the sessions of one loop ended: with the tool content, and of those
-// with bytes wrong; not within the rounds; the lines typed again.
+// with bytes wrong; not within the rounds; the lines typed again, the lines
+// compared in whole-listing proofreads, and those proofreads.
 struct loop_totals {
     std::uint64_t sessions = 0;
     std::uint64_t ended = 0;
     std::uint64_t silently_wrong = 0;
     std::uint64_t lines_retyped = 0;
+    std::uint64_t lines_compared = 0;
+    std::uint64_t proofreads = 0;
+    std::uint64_t sessions_proofread = 0;
 };
 
 constexpr const char *LOOP_NAMES[] = {"vf", "vc"};
@@ -1652,19 +1861,35 @@ void print_safety(const totals &sum)
     std::printf("%-29s %6llu %6llu %9.4f\n", "line that checks as typed",
                 static_cast<unsigned long long>(sum.checking_lines),
                 static_cast<unsigned long long>(sum.checking_wrong), percent(sum.checking_wrong, sum.checking_lines));
+}
+
+// The two loops on the same typed sessions, last: how they ended, and the
+// lines the person looked up on paper in each (typed again, or compared in
+// a whole-listing proofread), velkfix's to velkcheck's.
+void print_loops(const totals &sum)
+{
     const char *names[] = {"velkfix alone", "velkcheck alone"};
+    std::uint64_t looked_up[2] = {};
     for (std::size_t loop = 0; loop < 2; ++loop) {
         const loop_totals &counts = sum.loops[loop];
         if (counts.sessions == 0)
-            continue;
-        std::printf("%s: sessions %llu, ended content %llu, silently wrong %llu, not ended %llu; lines typed "
-                    "again %llu\n",
-                    names[loop], static_cast<unsigned long long>(counts.sessions),
+            return;
+        looked_up[loop] = counts.lines_retyped + counts.lines_compared;
+        std::printf("%s%s: sessions %llu, ended content %llu, silently wrong %llu, not ended %llu; lines typed "
+                    "again %llu",
+                    loop == 0 ? "\n" : "", names[loop], static_cast<unsigned long long>(counts.sessions),
                     static_cast<unsigned long long>(counts.ended),
                     static_cast<unsigned long long>(counts.silently_wrong),
                     static_cast<unsigned long long>(counts.sessions - counts.ended),
                     static_cast<unsigned long long>(counts.lines_retyped));
+        if (loop == 0)
+            std::printf("; whole-listing proofreads %llu in %llu sessions",
+                        static_cast<unsigned long long>(counts.proofreads),
+                        static_cast<unsigned long long>(counts.sessions_proofread));
+        std::printf("; lines looked up %llu\n", static_cast<unsigned long long>(looked_up[loop]));
     }
+    std::printf("lines looked up, velkfix alone to velkcheck alone: %.3f\n",
+                looked_up[1] == 0 ? 0.0 : static_cast<double>(looked_up[0]) / static_cast<double>(looked_up[1]));
 }
 
 bool same_bytes(const std::string &made_name, const std::string &original_name)
@@ -1759,11 +1984,12 @@ void count_check(const report &said, const report &final, totals &sum)
 
 int usage()
 {
-    std::fputs("usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | whole LISTING TYPED "
-               "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | refix LISTING REPORT FIXED OUT SEED MODE "
-               "SESSION ROUND | recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND | table LISTING BYTES DIR "
-               "SESSIONS SEED MODE [check]\n",
-               stderr);
+    std::fputs(
+        "usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | whole LISTING TYPED "
+        "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | refix LISTING REPORT FIXED OUT SEED MODE "
+        "SESSION ROUND | recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND | retype-typed LISTING REPORT "
+        "TYPED OUT SEED MODE SESSION ROUND | table LISTING BYTES DIR SESSIONS SEED MODE [check]\n",
+        stderr);
     return 1;
 }
 
@@ -1805,19 +2031,23 @@ int main(int argc, char **argv)
     }
     // One round of a loop for one session: LISTING, two files read, the file
     // written, SEED, MODE, SESSION, ROUND.
-    bool round_step = argc == 10 && (std::strcmp(argv[1], "refix") == 0 || std::strcmp(argv[1], "recheck") == 0);
-    if (round_step) {
+    const char *round_steps[] = {"refix", "recheck", "retype-typed"};
+    std::uint64_t step = std::size(round_steps);
+    for (std::uint64_t each = 0; each < std::size(round_steps) && argc == 10; ++each)
+        step = std::strcmp(argv[1], round_steps[each]) == 0 ? each : step;
+    if (step < std::size(round_steps)) {
         std::vector<listing_line> listing = read_listing(argv[2]);
         if (listing.empty())
             return usage();
-        bool fixing = std::strcmp(argv[1], "refix") == 0;
         seed_round(std::strtoull(argv[6], nullptr, 10), std::strtoull(argv[8], nullptr, 10),
-                   std::strtoull(argv[9], nullptr, 10), fixing ? 0 : 1);
+                   std::strtoull(argv[9], nullptr, 10), step);
         typist person = typist_of(argv[7]);
-        if (fixing)
+        if (step == 0)
             refix(listing, read_report(argv[3]), read_lines(argv[4]), argv[5], person);
-        else
+        else if (step == 1)
             recheck(listing, read_lines(argv[3]), read_lines(argv[4]), argv[5], person);
+        else
+            retype_typed(listing, argv[3], read_lines(argv[4]), argv[5], person);
         return 0;
     }
     bool table = (argc == 8 || argc == 9) && std::strcmp(argv[1], "table") == 0;
@@ -1874,8 +2104,21 @@ int main(int argc, char **argv)
             bool ended = ending[0] == "ended";
             counts.ended += ended ? 1 : 0;
             counts.silently_wrong += ended && !same_bytes(name + ".out", argv[3]) ? 1 : 0;
-            for (const std::string &retyped : read_lines(name + ".retyped"))
-                counts.lines_retyped += std::strtoull(retyped.c_str(), nullptr, 10);
+            // Each round's line: the lines typed, and with the check the
+            // lines compared in a proofread and whether there was one.
+            std::uint64_t proofreads = 0;
+            for (const std::string &retyped : read_lines(name + ".retyped")) {
+                std::istringstream figures(retyped);
+                std::uint64_t typed = 0;
+                std::uint64_t compared = 0;
+                std::uint64_t proofread = 0;
+                figures >> typed >> compared >> proofread;
+                counts.lines_retyped += typed;
+                counts.lines_compared += compared;
+                proofreads += proofread;
+            }
+            counts.proofreads += proofreads;
+            counts.sessions_proofread += proofreads > 0 ? 1 : 0;
         }
         ++sum.sessions;
         bool right = same_bytes(session_file(dir, number, ".out"), argv[3]);
@@ -1892,5 +2135,7 @@ int main(int argc, char **argv)
     }
     if (with_check)
         print_check(sum);
+    if (table)
+        print_loops(sum);
     return 0;
 }
