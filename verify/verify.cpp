@@ -572,6 +572,7 @@ void search_listing(const listing_check &check, search_budget &budget, check_rec
         for (const line_choices &line : round)
             if (line.options.empty())
                 record.to_compare.push_back(check.open[line.open_index].number);
+        doubt_fixes(check, record);
         return;
     }
     switch (found) {
@@ -589,16 +590,9 @@ void search_listing(const listing_check &check, search_budget &budget, check_rec
         break;
     }
     record.nothing_in_doubt = check.open.empty();
-    // The fixes come into doubt only when no other line is in doubt: while
-    // one is, it is the likelier wrong one, and the check judges the fixes
-    // again once it is typed right.
-    bool others_open = std::any_of(check.open.begin(), check.open.end(),
-                                   [](const open_line &open) { return open.certainty != line_certainty::fixed; });
     for (const open_line &open : check.open)
-        if (!others_open || open.certainty != line_certainty::fixed)
-            record.to_compare.push_back(open.number);
-    if (!others_open)
-        doubt_fixes(check, record);
+        record.to_compare.push_back(open.number);
+    doubt_fixes(check, record);
 }
 
 // True when a line from first_index to last_index is missing: taken as
