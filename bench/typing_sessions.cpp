@@ -5,7 +5,9 @@
 // Run through bench/typing-sessions, which runs the tools between the steps:
 //
 //   typing_sessions bytes COUNT SEED                     random bytes to stdout
-//   typing_sessions type LISTING DIR SESSIONS SEED MODE  DIR/S.typed
+//   typing_sessions type LISTING DIR SESSIONS SEED MODE [PAGES]
+//       DIR/S.typed; with PAGES (bin2velk --text-pages), each page's header
+//       copied exactly, with a blank line, before its first typed line
 //   typing_sessions whole LISTING TYPED SEED MODE FIRST
 //       the first session from number FIRST on in which no line is left out,
 //       to TYPED, and its number to stdout: only with every line typed is a
@@ -23,8 +25,10 @@
 //       the lines REPORT names corrected in TYPED where its findings say
 //       they were typed, with slips, or the whole listing proofread when
 //       that changes nothing, to OUT; prints the lines typed, the lines
-//       compared in a proofread and the proofreads
-//   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check]
+//       compared in a proofread, the whole-listing proofreads and the page
+//       proofreads (when only pages whose lines all check fail, only they
+//       are proofread)
+//   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check | pages]
 //       also reads DIR/S.out (what velk2bin made of S.retyped); with check
 //       also DIR/S.final (velkfix --check's report on S.retyped); and how
 //       each loop ended, DIR/S.vf.* and DIR/S.vc.*
@@ -33,6 +37,7 @@
 // tired (in 1.8%) or scanned. Every session is made again from SEED and its
 // number in each step, so the steps agree on the truth without a file.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -856,6 +861,50 @@ session make_session(const std::vector<listing_line> &listing, std::uint64_t see
     return scanned ? scanned_session(listing) : typed_session(listing, person);
 }
 
+// The page headers of a text-pages listing, in page order, without the
+// form feed before them: the lines that do not start with a number.
+std::vector<std::string> page_headers(const char *name)
+{
+    std::vector<std::string> headers;
+    std::ifstream file(name);
+    std::string text;
+    while (std::getline(file, text)) {
+        if (!text.empty() && text[0] == '\f')
+            text.erase(0, 1);
+        if (!text.empty() && (text[0] < '0' || text[0] > '9'))
+            headers.push_back(text);
+    }
+    return headers;
+}
+
+// The typed file with each page's header, and a blank line, before the
+// first line typed from that page: the person copies the header exactly as
+// the page is taken up, so a page typed out of order brings its header.
+std::vector<std::string> with_headers(const session &made, const std::vector<std::string> &headers)
+{
+    std::vector<int> page_at(made.typed.size(), -1);
+    for (std::size_t page = 0; page < headers.size(); ++page) {
+        int first = -1;
+        for (std::size_t line = page * PAGE_LINES; line < (page + 1) * PAGE_LINES && line < made.typed_at.size();
+             ++line) {
+            int at = made.typed_at[line];
+            if (at >= 0 && (first < 0 || at < first))
+                first = at;
+        }
+        if (first >= 0)
+            page_at[static_cast<std::size_t>(first)] = static_cast<int>(page);
+    }
+    std::vector<std::string> typed;
+    for (std::size_t index = 0; index < made.typed.size(); ++index) {
+        if (page_at[index] >= 0) {
+            typed.push_back(headers[static_cast<std::size_t>(page_at[index])]);
+            typed.emplace_back();
+        }
+        typed.push_back(made.typed[index]);
+    }
+    return typed;
+}
+
 std::string session_file(const std::string &dir, std::uint64_t number, const char *suffix)
 {
     return dir + "/" + std::to_string(number) + suffix;
@@ -1394,9 +1443,12 @@ std::size_t apply_edits(const std::vector<listing_line> &listing, std::vector<ty
 
 // The person compares every typed line with the paper line it stands for
 // (its own number when it is that line or the next in turn, else the next
-// in turn) and types again each that differs. Blank lines and text are
-// left: velkfix passes over them. Returns how many lines were typed.
-std::size_t proofread(const std::vector<listing_line> &listing, std::vector<std::string> &typed, const typist &person)
+// in turn) and types again each that differs, of the paper lines from
+// low to high only. Blank lines, text and page headers (longer than any
+// line, copied exactly) are left: velkfix passes over them or reads them.
+// Returns how many lines were typed.
+std::size_t proofread(const std::vector<listing_line> &listing, std::vector<std::string> &typed, const typist &person,
+                      long low, long high)
 {
     long first = number_of(listing, 0);
     auto end = first + static_cast<long>(listing.size());
@@ -1404,13 +1456,15 @@ std::size_t proofread(const std::vector<listing_line> &listing, std::vector<std:
     std::size_t retyped = 0;
     for (std::string &text : typed) {
         long own = leading_number(text);
-        if (own < 0 && words_of(normalised(text), ' ').size() < 4)
+        std::size_t words = words_of(normalised(text), ' ').size();
+        if (own < 0 && (words < 4 || words > GROUPS + 3))
             continue;
         bool own_in = own >= first && own < end;
         long paper = own_in && (own == next || good_as(text, own, listing)) ? own : next;
         if (paper >= end)
             continue;
-        if (normalised(text) != listing[static_cast<std::size_t>(paper - first)].text) {
+        if (paper >= low && paper <= high &&
+            normalised(text) != listing[static_cast<std::size_t>(paper - first)].text) {
             text = typed_again(listing, static_cast<std::size_t>(paper - first), person);
             ++retyped;
         }
@@ -1419,23 +1473,54 @@ std::size_t proofread(const std::vector<listing_line> &listing, std::vector<std:
     return retyped;
 }
 
+// The line ranges of the pages the report says fail their own check
+// although every line on them checks: "page N of M (lines A to B): its
+// check does not match, ...; every line checks, ...".
+std::vector<std::pair<long, long>> pages_all_checking(const std::vector<std::string> &report_lines)
+{
+    std::vector<std::pair<long, long>> pages;
+    for (const std::string &line : report_lines) {
+        std::size_t lines = line.find(" (lines ");
+        std::size_t to = line.find(" to ", lines == std::string::npos ? 0 : lines);
+        if (!starts_with(line, "page ") || lines == std::string::npos || to == std::string::npos ||
+            line.find("its check does not match") == std::string::npos ||
+            line.find("every line checks") == std::string::npos)
+            continue;
+        long low = leading_number(line.substr(lines + std::strlen(" (lines ")));
+        long high = leading_number(line.substr(to + std::strlen(" to ")), ")");
+        if (low >= 0 && high >= low)
+            pages.emplace_back(low, high);
+    }
+    return pages;
+}
+
 // The loop taught with the listing's check, one round: the person
 // corrects in TYPED what the report names to check by hand, where each
 // finding says it was typed. When that changes nothing (nothing named, or
 // the named lines typed again as they were), the person proofreads the
-// whole listing. Prints the lines typed, the lines compared in a proofread
-// and the proofreads (0 or 1).
+// pages that fail their own check with every line checking, or else the
+// whole listing. Prints the lines typed, the lines compared in a
+// proofread, the whole-listing proofreads and the page proofreads.
 void retype_typed(const std::vector<listing_line> &listing, const char *report_name, std::vector<std::string> typed,
                   const std::string &out, const typist &person)
 {
     std::vector<std::string> before = typed;
-    std::size_t retyped = apply_edits(
-        listing, edits_of(listing, read_report(report_name), read_lines(report_name), typed), typed, person);
+    std::vector<std::string> report_lines = read_lines(report_name);
+    std::size_t retyped =
+        apply_edits(listing, edits_of(listing, read_report(report_name), report_lines, typed), typed, person);
     bool proofreading = typed == before;
-    if (proofreading)
-        retyped += proofread(listing, typed, person);
+    std::vector<std::pair<long, long>> pages = proofreading ? pages_all_checking(report_lines) : decltype(pages){};
+    std::size_t compared = 0;
+    if (proofreading && pages.empty()) {
+        retyped += proofread(listing, typed, person, 0, LONG_MAX);
+        compared = listing.size();
+    }
+    for (const auto &[low, high] : pages) {
+        retyped += proofread(listing, typed, person, low, high);
+        compared += static_cast<std::size_t>(high - low + 1);
+    }
     write_lines(out, typed, false);
-    std::printf("%zu %zu %d\n", retyped, proofreading ? listing.size() : 0, proofreading ? 1 : 0);
+    std::printf("%zu %zu %d %zu\n", retyped, compared, proofreading && pages.empty() ? 1 : 0, pages.size());
 }
 
 // The loop with velkcheck alone, one round: the person goes through the
@@ -1604,6 +1689,8 @@ struct loop_totals {
     std::uint64_t lines_compared = 0;
     std::uint64_t proofreads = 0;
     std::uint64_t sessions_proofread = 0;
+    std::uint64_t page_proofreads = 0;
+    std::uint64_t sessions_page_proofread = 0;
 };
 
 constexpr const char *LOOP_NAMES[] = {"vf", "vc"};
@@ -1866,7 +1953,7 @@ void print_safety(const totals &sum)
 // The two loops on the same typed sessions, last: how they ended, and the
 // lines the person looked up on paper in each (typed again, or compared in
 // a whole-listing proofread), velkfix's to velkcheck's.
-void print_loops(const totals &sum)
+void print_loops(const totals &sum, bool pages)
 {
     const char *names[] = {"velkfix alone", "velkcheck alone"};
     std::uint64_t looked_up[2] = {};
@@ -1886,6 +1973,10 @@ void print_loops(const totals &sum)
             std::printf("; whole-listing proofreads %llu in %llu sessions",
                         static_cast<unsigned long long>(counts.proofreads),
                         static_cast<unsigned long long>(counts.sessions_proofread));
+        if (loop == 0 && pages)
+            std::printf("; page proofreads %llu in %llu sessions",
+                        static_cast<unsigned long long>(counts.page_proofreads),
+                        static_cast<unsigned long long>(counts.sessions_page_proofread));
         std::printf("; lines looked up %llu\n", static_cast<unsigned long long>(looked_up[loop]));
     }
     std::printf("lines looked up, velkfix alone to velkcheck alone: %.3f\n",
@@ -1985,10 +2076,10 @@ void count_check(const report &said, const report &final, totals &sum)
 int usage()
 {
     std::fputs(
-        "usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE | whole LISTING TYPED "
+        "usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE [PAGES] | whole LISTING TYPED "
         "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | refix LISTING REPORT FIXED OUT SEED MODE "
         "SESSION ROUND | recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND | retype-typed LISTING REPORT "
-        "TYPED OUT SEED MODE SESSION ROUND | table LISTING BYTES DIR SESSIONS SEED MODE [check]\n",
+        "TYPED OUT SEED MODE SESSION ROUND | table LISTING BYTES DIR SESSIONS SEED MODE [check | pages]\n",
         stderr);
     return 1;
 }
@@ -2052,10 +2143,13 @@ int main(int argc, char **argv)
     }
     bool table = (argc == 8 || argc == 9) && std::strcmp(argv[1], "table") == 0;
     bool with_check = table && argc == 9 && std::strcmp(argv[8], "check") == 0;
-    if (table && argc == 9 && !with_check)
+    bool with_pages = table && argc == 9 && std::strcmp(argv[8], "pages") == 0;
+    bool typing_pages = argc == 8 && std::strcmp(argv[1], "type") == 0;
+    if (table && argc == 9 && !with_check && !with_pages)
         return usage();
-    if (argc != 7 && !table)
+    if (argc != 7 && !table && !typing_pages)
         return usage();
+    std::vector<std::string> headers = typing_pages ? page_headers(argv[7]) : std::vector<std::string>{};
     int shift = table ? 1 : 0;
     std::vector<listing_line> listing = read_listing(argv[2]);
     if (listing.empty())
@@ -2072,7 +2166,8 @@ int main(int argc, char **argv)
     for (std::uint64_t number = 0; number < sessions; ++number) {
         session made = make_session(listing, seed, number, scanned, person);
         if (std::strcmp(argv[1], "type") == 0) {
-            write_lines(session_file(dir, number, ".typed"), made.typed, made.crlf);
+            write_lines(session_file(dir, number, ".typed"), headers.empty() ? made.typed : with_headers(made, headers),
+                        made.crlf);
             continue;
         }
         report said = read_report(session_file(dir, number, ".report"));
@@ -2107,18 +2202,23 @@ int main(int argc, char **argv)
             // Each round's line: the lines typed, and with the check the
             // lines compared in a proofread and whether there was one.
             std::uint64_t proofreads = 0;
+            std::uint64_t page_proofreads = 0;
             for (const std::string &retyped : read_lines(name + ".retyped")) {
                 std::istringstream figures(retyped);
                 std::uint64_t typed = 0;
                 std::uint64_t compared = 0;
                 std::uint64_t proofread = 0;
-                figures >> typed >> compared >> proofread;
+                std::uint64_t pages_read = 0;
+                figures >> typed >> compared >> proofread >> pages_read;
                 counts.lines_retyped += typed;
                 counts.lines_compared += compared;
                 proofreads += proofread;
+                page_proofreads += pages_read;
             }
             counts.proofreads += proofreads;
             counts.sessions_proofread += proofreads > 0 ? 1 : 0;
+            counts.page_proofreads += page_proofreads;
+            counts.sessions_page_proofread += page_proofreads > 0 ? 1 : 0;
         }
         ++sum.sessions;
         bool right = same_bytes(session_file(dir, number, ".out"), argv[3]);
@@ -2136,6 +2236,6 @@ int main(int argc, char **argv)
     if (with_check)
         print_check(sum);
     if (table)
-        print_loops(sum);
+        print_loops(sum, with_pages);
     return 0;
 }
