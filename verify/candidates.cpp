@@ -3,6 +3,7 @@
 #include "checker.h"
 #include "crc64.h"
 #include "format.h"
+#include "line_bytes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -100,16 +101,9 @@ constexpr bool holds(const char *text, char character)
     return false;
 }
 
-void letters_to_bytes(const char *letters, unsigned char *bytes)
-{
-    for (std::size_t index = 0; index < LETTER_COUNT / 2; ++index)
-        bytes[index] =
-            static_cast<unsigned char>(letter_value(letters[2 * index]) << 4 | letter_value(letters[2 * index + 1]));
-}
-
 std::uint64_t local_effect(const char *letters)
 {
-    unsigned char bytes[LETTER_COUNT / 2];
+    unsigned char bytes[LINE_BYTES];
     letters_to_bytes(letters, bytes);
     return crc64_update(0, bytes, sizeof bytes);
 }
@@ -378,7 +372,7 @@ unsigned choice_cost(const typed_line &typed, std::uint32_t number, const char *
 
 std::uint64_t letters_effect(const char *letters, std::uint64_t lines_behind)
 {
-    return crc64_zeros(local_effect(letters), lines_behind * (LETTER_COUNT / 2));
+    return crc64_zeros(local_effect(letters), lines_behind * LINE_BYTES);
 }
 
 bool has_letters(const line_choices &line, const char *letters)

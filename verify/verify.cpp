@@ -5,6 +5,7 @@
 #include "checker.h"
 #include "combinations.h"
 #include "format.h"
+#include "line_bytes.h"
 #include "wrong_line.h"
 
 #include <algorithm>
@@ -13,21 +14,6 @@
 #include <utility>
 
 namespace {
-
-void letters_to_bytes(const char *letters, unsigned char *bytes)
-{
-    for (std::size_t index = 0; index < LINE_BYTES; ++index)
-        bytes[index] =
-            static_cast<unsigned char>(letter_value(letters[2 * index]) << 4 | letter_value(letters[2 * index + 1]));
-}
-
-void bytes_to_letters(const unsigned char *bytes, char *letters)
-{
-    for (std::size_t index = 0; index < LINE_BYTES; ++index) {
-        letters[2 * index] = code_alphabet[bytes[index] >> 4];
-        letters[2 * index + 1] = code_alphabet[bytes[index] & 15];
-    }
-}
 
 // The register after one more line of the listing.
 void add_line(listing_check &check, const unsigned char *bytes)

@@ -3,6 +3,7 @@
 #include "checker.h"
 #include "crc64.h"
 #include "format.h"
+#include "line_bytes.h"
 #include "move_index.h"
 
 #include <array>
@@ -69,21 +70,6 @@ std::uint64_t line_back(std::uint64_t crc_register)
         crc_register = (crc_register ^ CRC64_TABLE[entry]) << 8 | entry;
     }
     return crc_register;
-}
-
-void letters_to_bytes(const char *letters, unsigned char *bytes)
-{
-    for (std::size_t index = 0; index < LINE_BYTES; ++index)
-        bytes[index] =
-            static_cast<unsigned char>(letter_value(letters[2 * index]) << 4 | letter_value(letters[2 * index + 1]));
-}
-
-void bytes_to_letters(const unsigned char *bytes, char *letters)
-{
-    for (std::size_t index = 0; index < LINE_BYTES; ++index) {
-        letters[2 * index] = code_alphabet[bytes[index] >> 4];
-        letters[2 * index + 1] = code_alphabet[bytes[index] & 15];
-    }
 }
 
 // True when the checksum of changed letters is the one the line checks
