@@ -331,6 +331,18 @@ bool others_can_be_tried(const std::vector<line_choices> &lines)
            total <= static_cast<double>(TABLE_COMBINATIONS_MAX) * static_cast<double>(TRIED_COMBINATIONS_MAX);
 }
 
+// A new settled line of the record for an open line, settled by how.
+settled_line &settle_open_line(const open_line &open, settle_kind how, check_record &record)
+{
+    settled_line &settled = record.settled.emplace_back();
+    settled.fixed_index = open.fixed_index;
+    settled.number = open.number;
+    settled.typed_number = open.typed_number;
+    settled.was = open.certainty;
+    settled.how = how;
+    return settled;
+}
+
 // A check that does not match puts every fix in doubt: it is written as
 // typed.
 void doubt_fixes(const listing_check &check, check_record &record)
@@ -338,12 +350,7 @@ void doubt_fixes(const listing_check &check, check_record &record)
     for (const open_line &open : check.open) {
         if (open.certainty != line_certainty::fixed)
             continue;
-        settled_line &doubted = record.settled.emplace_back();
-        doubted.fixed_index = open.fixed_index;
-        doubted.number = open.number;
-        doubted.typed_number = open.typed_number;
-        doubted.was = open.certainty;
-        doubted.how = settle_kind::as_typed;
+        settled_line &doubted = settle_open_line(open, settle_kind::as_typed, record);
         doubted.typed = open_text(check, open);
         doubted.typed_length = open.text_length;
     }
@@ -364,12 +371,7 @@ void apply_choice(search &work, const std::vector<line_choices> &lines, const st
             if (std::memcmp(bytes, open.fix, LINE_BYTES) == 0)
                 continue;
         }
-        settled_line &settled = record.settled.emplace_back();
-        settled.fixed_index = open.fixed_index;
-        settled.number = open.number;
-        settled.typed_number = open.typed_number;
-        settled.was = open.certainty;
-        settled.how = settle_kind::several_errors;
+        settled_line &settled = settle_open_line(open, settle_kind::several_errors, record);
         std::memcpy(settled.letters, taken.letters.data(), LETTER_COUNT);
         const typed_text &typed = work.typed[lines[index].open_index];
         if (taken.several_errors || !read_typed_line(typed.text, typed.length, work.scratch->typed))
