@@ -83,16 +83,22 @@ void note_past_end(listing_check &check, std::uint32_t number)
 
 // Everything the search works with besides the lines' state: the lines'
 // text, its working room and its budget.
+// What every search of one settling shares, the pages' and the whole
+// listing's: the working room of the candidate searches, and the letter
+// changes the search for a wrong line looks up, made on first use.
+struct search_tools {
+    std::unique_ptr<candidate_scratch> scratch = std::make_unique<candidate_scratch>();
+    change_tables tables;
+    bool tables_built = false;
+};
+
 struct search {
     const listing_check *check = nullptr;
     std::vector<typed_text> typed;
-    std::unique_ptr<candidate_scratch> scratch = std::make_unique<candidate_scratch>();
+    search_tools *tools = nullptr;
     search_budget budget;
     // Some line did not get all its choices for want of budget.
     bool candidates_cut = false;
-    // The letter changes the search for a wrong line looks up, made once.
-    change_tables tables;
-    bool tables_built = false;
 };
 
 // The choices of every open line in the first round: a fix as applied, the
@@ -119,11 +125,11 @@ std::vector<line_choices> first_round(search &work)
             // Its possible repairs first; OCR's confusions often explain
             // such a line as well, by more errors, tried once the lines
             // without repair have had theirs.
-            add_single_repairs(line, typed, *work.scratch, part);
-            add_confusion_repairs(line, typed, line, RANK_EDITED, *work.scratch, part);
+            add_single_repairs(line, typed, *work.tools->scratch, part);
+            add_confusion_repairs(line, typed, line, RANK_EDITED, *work.tools->scratch, part);
         } else {
-            add_two_error_repairs(line, typed, line, *work.scratch, part);
-            add_confusion_repairs(line, typed, line, 0, *work.scratch, part);
+            add_two_error_repairs(line, typed, line, *work.tools->scratch, part);
+            add_confusion_repairs(line, typed, line, 0, *work.tools->scratch, part);
         }
     }
     work.candidates_cut = part.spent;
@@ -146,8 +152,8 @@ match_count widen_lines(search &work, std::vector<line_choices> &round, std::uin
         line_choices wider;
         wider.open_index = index;
         wider.lines_behind = round[index].lines_behind;
-        add_two_error_repairs(wider, work.typed[index], round[index], *work.scratch, work.budget);
-        add_confusion_repairs(wider, work.typed[index], round[index], 0, *work.scratch, work.budget);
+        add_two_error_repairs(wider, work.typed[index], round[index], *work.tools->scratch, work.budget);
+        add_confusion_repairs(wider, work.typed[index], round[index], 0, *work.tools->scratch, work.budget);
         std::swap(round[index], wider);
         std::vector<std::size_t> trial_choice;
         std::vector<line_choices> trial_lines;
@@ -193,9 +199,9 @@ wrong_line find_wrong_line_with_another_choice(search &work, const std::vector<l
     for (std::size_t line = 0; line < round.size() && result.found < 2 && !budget.spent; ++line) {
         const std::vector<choice> &options = round[line].options;
         for (std::size_t option = 1; option < options.size() && result.found < 2 && !budget.spent; ++option) {
-            wrong_line_search other{&work.tables, residual ^ options[option].effect ^ options[0].effect,
+            wrong_line_search other{&work.tools->tables, residual ^ options[option].effect ^ options[0].effect,
                                     ~std::uint64_t{0}, false};
-            wrong_line found = find_wrong_line(*work.check, round, work.typed, other, *work.scratch, budget);
+            wrong_line found = find_wrong_line(*work.check, round, work.typed, other, *work.tools->scratch, budget);
             if (found.found == 1 && found.line_index == work.check->open[round[line].open_index].line_index)
                 continue;
             if (found.found == 0)
@@ -235,7 +241,7 @@ match_count settle_by_few_changes(search &work, std::vector<line_choices> &round
     char stand_in_letters[LETTER_COUNT];
     std::uint32_t stand_in_checksum = 0;
     bool stand_in = without_choices == 1 && check.kept_all &&
-                    typed_letters(work.typed[unexplained], stand_in_letters, &stand_in_checksum, *work.scratch);
+                    typed_letters(work.typed[unexplained], stand_in_letters, &stand_in_checksum, *work.tools->scratch);
     if (without_choices != 0 && !stand_in)
         return match_count::none;
     if (stand_in) {
@@ -252,7 +258,7 @@ match_count settle_by_few_changes(search &work, std::vector<line_choices> &round
         search_budget part = by_cost ? work.budget : budget_part(work.budget, 2);
         std::uint64_t given = part.left;
         if (by_cost)
-            order_by_cost(round, work.typed, *work.scratch, part);
+            order_by_cost(round, work.typed, *work.tools->scratch, part);
         std::vector<std::size_t> few_choice;
         match_count few = stand_in ? match_count::none : count_few_changes(round, target, few_choice, part);
         cut = cut || few == match_count::too_many;
@@ -272,15 +278,15 @@ match_count settle_by_few_changes(search &work, std::vector<line_choices> &round
         std::uint64_t residual = target;
         for (const line_choices &line : round)
             residual ^= line.options[0].effect;
-        if (!work.tables_built && spend(part, CHANGE_TABLES_STEPS)) {
-            build_change_tables(work.tables);
-            work.tables_built = true;
+        if (!work.tools->tables_built && spend(part, CHANGE_TABLES_STEPS)) {
+            build_change_tables(work.tools->tables);
+            work.tools->tables_built = true;
         }
         std::size_t changed_line = round.size();
         std::size_t changed_option = 0;
-        if (work.tables_built) {
-            wrong = find_wrong_line(check, round, work.typed, {&work.tables, residual, deep_line, true}, *work.scratch,
-                                    part);
+        if (work.tools->tables_built) {
+            wrong = find_wrong_line(check, round, work.typed, {&work.tools->tables, residual, deep_line, true},
+                                    *work.tools->scratch, part);
             if (stand_in && wrong.found == 1 && wrong.line_index != deep_line)
                 wrong.found = 0;
             if (wrong.found == 0 && !stand_in)
@@ -374,13 +380,14 @@ void apply_choice(search &work, const std::vector<line_choices> &lines, const st
         settled_line &settled = settle_open_line(open, settle_kind::several_errors, record);
         std::memcpy(settled.letters, taken.letters.data(), LETTER_COUNT);
         const typed_text &typed = work.typed[lines[index].open_index];
-        if (taken.several_errors || !read_typed_line(typed.text, typed.length, work.scratch->typed))
+        if (taken.several_errors || !read_typed_line(typed.text, typed.length, work.tools->scratch->typed))
             continue;
-        find_repairs(work.scratch->typed, open.number, work.scratch->repairs);
-        for (std::size_t item = 0; item < work.scratch->repairs.count; ++item)
-            if (std::memcmp(work.scratch->repairs.items[item].letters, taken.letters.data(), LETTER_COUNT) == 0) {
+        find_repairs(work.tools->scratch->typed, open.number, work.tools->scratch->repairs);
+        for (std::size_t item = 0; item < work.tools->scratch->repairs.count; ++item)
+            if (std::memcmp(work.tools->scratch->repairs.items[item].letters, taken.letters.data(), LETTER_COUNT) ==
+                0) {
                 settled.how = settle_kind::repair;
-                settled.found = work.scratch->repairs.items[item];
+                settled.found = work.tools->scratch->repairs.items[item];
                 break;
             }
     }
@@ -513,10 +520,11 @@ namespace {
 // The search on a listing whose lines are all in, against its check:
 // whether the check matches, and when not, the one choice that gives it.
 // Fills record's status, settled lines and lines to compare.
-void search_listing(const listing_check &check, search_budget &budget, check_record &record)
+void search_listing(const listing_check &check, search_tools &tools, search_budget &budget, check_record &record)
 {
     search work;
     work.check = &check;
+    work.tools = &tools;
     work.budget = budget;
     for (const open_line &open : check.open)
         work.typed.push_back({open_text(check, open), open.text_length, open.number});
@@ -676,7 +684,7 @@ void sort_by_place(std::vector<settled_line> &settled)
 // are all in, and settled by the search over its lines alone; each gets a
 // share of what the budget has left. The settled lines of the pages that
 // match go to settled.
-void settle_pages(const listing_check &check, search_budget &budget, check_record &record,
+void settle_pages(const listing_check &check, search_tools &tools, search_budget &budget, check_record &record,
                   std::vector<settled_line> &settled)
 {
     std::size_t left = 0;
@@ -702,7 +710,7 @@ void settle_pages(const listing_check &check, search_budget &budget, check_recor
         search_budget part = budget_part(budget, left--);
         std::uint64_t given = part.left;
         check_record found;
-        search_listing(view, part, found);
+        search_listing(view, tools, part, found);
         give_back(budget, given, part);
         record.search_cut = record.search_cut || found.search_cut;
         result.status = found.status;
@@ -732,8 +740,9 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
         record.missing_count = static_cast<std::uint32_t>(lines - check.line_count);
     }
     search_budget budget{steps, false};
+    search_tools tools;
     std::vector<settled_line> settled;
-    settle_pages(check, budget, record, settled);
+    settle_pages(check, tools, budget, record, settled);
     if (check.lines_missing || record.missing_count > 0) {
         record.status = check_status::lines_missing;
         record.settled = std::move(settled);
@@ -741,10 +750,10 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
         return record;
     }
     if (record.pages.empty()) {
-        search_listing(check, budget, record);
+        search_listing(check, tools, budget, record);
     } else {
         listing_check rest = with_pages_settled(check, record.pages, settled);
-        search_listing(rest, budget, record);
+        search_listing(rest, tools, budget, record);
         record.settled.insert(record.settled.end(), settled.begin(), settled.end());
     }
     sort_by_place(record.settled);
