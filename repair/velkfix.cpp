@@ -193,13 +193,19 @@ void write_quoted_start(const char *text, std::size_t length)
     write_text(cut ? "...\"" : "\"");
 }
 
+// Listing lines first to first + count - 1: "1007", or "1007-1009".
+void write_line_range(std::uint32_t first, std::uint32_t count)
+{
+    write_number(first);
+    if (count > 1) {
+        write_text("-");
+        write_number(first + (count - 1));
+    }
+}
+
 void report_missing(const line_verdict &verdict, tally &counts)
 {
-    write_number(verdict.number);
-    if (verdict.missing_count > 1) {
-        write_text("-");
-        write_number(verdict.number + (verdict.missing_count - 1));
-    }
+    write_line_range(verdict.number, verdict.missing_count);
     write_text(": missing (before typed line ");
     write_number(verdict.typed_number);
     write_text(")\n");
@@ -228,11 +234,7 @@ void report_moved(tally &counts)
 {
     if (counts.moved_count == 0)
         return;
-    write_number(counts.moved_first);
-    if (counts.moved_count > 1) {
-        write_text("-");
-        write_number(counts.moved_first + (counts.moved_count - 1));
-    }
+    write_line_range(counts.moved_first, counts.moved_count);
     write_text(counts.moved_count > 1 ? ": typed out of order, put back in their place"
                                       : ": typed out of order, put back in its place");
     write_typed_lines(counts.moved_typed_first, counts.moved_typed_first + (counts.moved_count - 1), "-");
@@ -633,7 +635,7 @@ struct held_page {
     std::uint32_t first_line = 0;
 };
 
-bool is_page_header(const char *piece, std::size_t length)
+bool is_page_header(const char *piece, std::size_t length, page_header &header)
 {
     // A listing line starts with its number: only a line that starts
     // otherwise is read as a header.
@@ -642,7 +644,6 @@ bool is_page_header(const char *piece, std::size_t length)
         ++start;
     if (start == length || (piece[start] >= '0' && piece[start] <= '9'))
         return false;
-    page_header header;
     return read_page_header(piece, length, header) == header_reading::header;
 }
 
@@ -656,7 +657,7 @@ bool take_held_pages(repair_run &run, const held_pages &held)
         const held_piece &piece = held.pieces[index];
         const char *text = held.text.data() + piece.start;
         page_header header;
-        if (line_start && read_page_header(text, piece.length, header) == header_reading::header) {
+        if (line_start && is_page_header(text, piece.length, header)) {
             if (!pages.empty())
                 pages.back().end_piece = index;
             pages.push_back({index, held.pieces.size(), header.first_line});
@@ -694,7 +695,8 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file, listi
     while (read_input_line(line, sizeof line, &length) != nullptr) {
         if (line_start)
             ++run.typed_lines;
-        if (!held.holding && !held.given_up && line_start && is_page_header(line, length))
+        page_header header;
+        if (!held.holding && !held.given_up && line_start && is_page_header(line, length, header))
             held.holding = true;
         if (held.holding && held.text.size() + length + 1 > PAGES_HELD_MAX) {
             // The pages held so far go in the order of their headers; the
@@ -974,21 +976,13 @@ void report_pages(const check_record &record)
 void report_check(const check_record &record)
 {
     if (record.past_end_count > 0) {
-        write_number(record.past_end_first);
-        if (record.past_end_count > 1) {
-            write_text("-");
-            write_number(record.past_end_first + (record.past_end_count - 1));
-        }
+        write_line_range(record.past_end_first, record.past_end_count);
         write_text(": past the listing's last line, ");
         write_number(FIRST_LINE_NUMBER + record.line_count - 1);
         write_text(", that the page headers give; not compared\n");
     }
     if (record.missing_count > 0) {
-        write_number(record.missing_first);
-        if (record.missing_count > 1) {
-            write_text("-");
-            write_number(record.missing_first + (record.missing_count - 1));
-        }
+        write_line_range(record.missing_first, record.missing_count);
         write_text(": missing\n");
     }
     if (record.status == check_status::not_known)
