@@ -9,9 +9,9 @@
 //       DIR/S.typed; with PAGES (bin2velk --text-pages), each page's header
 //       copied exactly, with a blank line, before its first typed line
 //   typing_sessions whole LISTING TYPED SEED MODE FIRST
-//       the first session from number FIRST on in which no line is left out,
-//       to TYPED, and its number to stdout: only with every line typed is a
-//       listing's check compared
+//       session FIRST, typed by a person who leaves no line out, to TYPED,
+//       and its number to stdout: only with every line typed is a listing's
+//       check compared
 //   typing_sessions retype LISTING DIR SESSIONS SEED MODE
 //       reads DIR/S.typed, S.report, S.fixed; writes DIR/S.retyped
 //   typing_sessions refix LISTING REPORT FIXED OUT SEED MODE SESSION ROUND
@@ -565,6 +565,9 @@ struct typist {
     // the share of the characters slipped, each on its own.
     double slip_share = 0;
     double line_factor = 1;
+    // Whether lines are left out, on their own or as the row below the eye
+    // passed over.
+    bool leaves_lines_out = true;
 };
 
 typist typist_of(const char *mode)
@@ -717,7 +720,7 @@ session typed_session(const std::vector<listing_line> &listing, const typist &pe
             // The row below, typed in part here, is passed over as typed.
             bool below_free = index + 1 < order.size() && order[index + 1] == line + 1 && order_event[index + 1] < 0 &&
                               (index + 1) / PAGE_LINES == page;
-            if (below_free && chance() < EYE_DROP_RATE * person.line_factor) {
+            if (below_free && person.leaves_lines_out && chance() < EYE_DROP_RATE * person.line_factor) {
                 add_event(made, EYE_DROP, line);
                 typing typed = start_typing(listing[static_cast<std::size_t>(line)]);
                 take_neighbour(typed, listing[static_cast<std::size_t>(line) + 1], 1 + pick(GROUPS - 1));
@@ -740,7 +743,7 @@ session typed_session(const std::vector<listing_line> &listing, const typist &pe
                     continue;
                 }
             }
-            if (chance() < LEFT_OUT_RATE * person.line_factor) {
+            if (person.leaves_lines_out && chance() < LEFT_OUT_RATE * person.line_factor) {
                 add_event(made, LINE_LEFT_OUT, line);
                 continue;
             }
@@ -2084,20 +2087,16 @@ int usage()
     return 1;
 }
 
-// Writes to name the first session made from seed, from number first on, in
-// which no line is left out, and prints its number.
+// Writes to name session first made from seed by a person who leaves no
+// line out, and prints its number.
 int write_whole_session(const std::vector<listing_line> &listing, const char *name, std::uint64_t seed,
-                        std::uint64_t first, bool scanned, const typist &person)
+                        std::uint64_t first, bool scanned, typist person)
 {
-    for (std::uint64_t number = first;; ++number) {
-        session made = make_session(listing, seed, number, scanned, person);
-        if (std::none_of(made.events.begin(), made.events.end(),
-                         [](const event &each) { return each.kind == LINE_LEFT_OUT; })) {
-            write_lines(name, made.typed, made.crlf);
-            std::printf("%llu\n", static_cast<unsigned long long>(number));
-            return 0;
-        }
-    }
+    person.leaves_lines_out = false;
+    session made = make_session(listing, seed, first, scanned, person);
+    write_lines(name, made.typed, made.crlf);
+    std::printf("%llu\n", static_cast<unsigned long long>(first));
+    return 0;
 }
 
 } // namespace
