@@ -243,14 +243,21 @@ void keep(listing_state &state, std::uint32_t number, const char *letters, std::
 }
 
 // A good line takes its place in the listing.
+// The count moves on to number, a good line's letters in verdict.
+void take_good_letters(listing_state &state, line_verdict &verdict, std::uint32_t number, const char *letters,
+                       std::uint64_t typed_number)
+{
+    verdict.number = number;
+    std::memcpy(verdict.letters, letters, LETTER_COUNT);
+    keep(state, number, letters, typed_number);
+    state.last_number = number;
+}
+
 void settle_good(listing_state &state, held_line &line, line_verdict &verdict, std::uint32_t number,
                  line_outcome outcome)
 {
     settle_held(state, line, verdict, outcome);
-    verdict.number = number;
-    std::memcpy(verdict.letters, line.letters, LETTER_COUNT);
-    keep(state, number, line.letters, line.typed_number);
-    state.last_number = number;
+    take_good_letters(state, verdict, number, line.letters, line.typed_number);
 }
 
 bool all_code_letters(const char *letters, std::size_t count)
@@ -959,6 +966,16 @@ bool fill_canonical(held_line &line, std::uint64_t typed_number, const char *tex
     return true;
 }
 
+// What a verdict carries besides its outcome, cleared before each.
+void start_verdict(line_verdict &verdict)
+{
+    verdict.missing_count = 0;
+    verdict.other_typed_number = 0;
+    verdict.other_number = 0;
+    verdict.from_group = 1;
+    verdict.repairs.count = 0;
+}
+
 // The oldest held line checks under the next number and is no longer than
 // one line: it is good whatever follows, so it need not wait for the lines
 // after it.
@@ -1036,28 +1053,19 @@ bool settle_clean_line(listing_state &state, const char *line, std::size_t lengt
     state.typed_lines = typed_number;
     ++state.held_added;
     ++state.lines_read;
-    verdict.missing_count = 0;
-    verdict.other_typed_number = 0;
-    verdict.repairs.count = 0;
+    start_verdict(verdict);
     verdict.outcome = line_outcome::good;
-    verdict.number = clean.strong_number;
     verdict.typed_number = typed_number;
     verdict.text = nullptr;
     verdict.length = length;
     verdict.judged_length = clean.judged_length;
-    std::memcpy(verdict.letters, clean.letters, LETTER_COUNT);
-    keep(state, clean.strong_number, clean.letters, typed_number);
-    state.last_number = clean.strong_number;
+    take_good_letters(state, verdict, clean.strong_number, clean.letters, typed_number);
     return true;
 }
 
 bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
 {
-    verdict.missing_count = 0;
-    verdict.other_typed_number = 0;
-    verdict.other_number = 0;
-    verdict.from_group = 1;
-    verdict.repairs.count = 0;
+    start_verdict(verdict);
     for (;;) {
         while (state.window_count > 0 && held(state, 0).used) {
             state.window_first = (state.window_first + 1) % WINDOW_LINES;
