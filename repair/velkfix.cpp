@@ -47,6 +47,7 @@ struct fixed_file {
 struct check_entry {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+    bool missing = false;
 };
 
 constexpr std::size_t TO_CHECK_ENTRIES_MAX = std::size_t{1} << 16;
@@ -107,12 +108,12 @@ void append_entry(std::uint64_t &not_listed, char *list, std::size_t &list_lengt
 }
 
 // Names listing lines first to first + count - 1 for checking by hand.
-void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count)
+void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count, bool missing = false)
 {
     if (counts.to_check.size() == TO_CHECK_ENTRIES_MAX)
         ++counts.to_check_not_kept;
     else
-        counts.to_check.push_back({first, count});
+        counts.to_check.push_back({first, count, missing});
 }
 
 // The summary's list of listing lines to check, as far as it has room.
@@ -210,7 +211,7 @@ void report_missing(const line_verdict &verdict, tally &counts)
     write_number(verdict.typed_number);
     write_text(")\n");
     counts.missing += verdict.missing_count;
-    note_to_check(counts, verdict.number, verdict.missing_count);
+    note_to_check(counts, verdict.number, verdict.missing_count, true);
 }
 
 // A typed line with no place in the listing, left out of the repaired one;
@@ -825,7 +826,8 @@ void write_range(const check_record &record)
 
 // The lines a check that does not match leaves to compare with the paper;
 // with none in doubt, what else can be wrong.
-void write_compare_list(const std::vector<std::uint32_t> &lines, bool nothing_in_doubt, const check_record &record)
+void write_compare_list(const std::vector<std::uint32_t> &lines, bool nothing_in_doubt, bool compare_first,
+                        const check_record &record)
 {
     if (nothing_in_doubt) {
         // Nothing is in doubt, so nothing would be named.
@@ -836,6 +838,10 @@ void write_compare_list(const std::vector<std::uint32_t> &lines, bool nothing_in
             write_text(" may be missing, ");
         }
         write_text("a line holds errors that its checksum does not show, or the check is not this listing's");
+        return;
+    }
+    if (lines.empty()) {
+        write_text("; to check by hand: the lines its pages name");
         return;
     }
     write_text("; to check by hand: ");
@@ -854,6 +860,8 @@ void write_compare_list(const std::vector<std::uint32_t> &lines, bool nothing_in
         write_output(number, static_cast<std::size_t>(end - number));
         written += static_cast<std::size_t>(end - number) + 2;
     }
+    if (compare_first)
+        write_text("; then run velkfix again, and the check chooses among the other lines in doubt");
 }
 
 // The words after "check CHECK" for a check that does not match.
@@ -929,7 +937,8 @@ void report_pages(const check_record &record)
         write_number(page.last_line);
         write_text(")");
         if (page.status == check_status::lines_missing) {
-            write_text(": not compared: lines are missing\n");
+            write_text(": not compared: lines are missing; once they are typed, its check chooses among its lines "
+                       "in doubt\n");
         } else if (page.status == check_status::lines_not_kept) {
             write_text(": not compared: the listing is too long to keep its lines\n");
         } else if (page.status == check_status::unexplained) {
@@ -938,7 +947,7 @@ void report_pages(const check_record &record)
         } else {
             write_text(": its check");
             write_text(mismatch_words(page.status));
-            write_compare_list(page.to_compare, page.to_compare.empty(), record);
+            write_compare_list(page.to_compare, page.to_compare.empty(), page.compare_first, record);
             write_text("\n");
         }
     }
@@ -1018,8 +1027,23 @@ void report_check(const check_record &record)
         write_text(mismatch_words(record.status));
         break;
     }
-    write_compare_list(record.to_compare, record.nothing_in_doubt, record);
+    write_compare_list(record.to_compare, record.nothing_in_doubt, record.compare_first, record);
     write_text("\n");
+}
+
+// Whether a line in doubt is for a person to compare now: a check that
+// names some lines first, or a page that waits for its missing lines,
+// leaves the others to the next run.
+bool named_to_compare(const check_record &record, std::uint32_t number)
+{
+    auto named_in = [number](const std::vector<std::uint32_t> &lines, bool compare_first) {
+        return !compare_first || std::binary_search(lines.begin(), lines.end(), number);
+    };
+    for (const page_result &page : record.pages)
+        if (page.first_line <= number && number <= page.last_line)
+            return page.status != check_status::lines_missing &&
+                   named_in(page.to_compare, page.compare_first || page.status == check_status::unexplained);
+    return named_in(record.to_compare, record.compare_first);
 }
 
 // What the check settled, into the counts: missing lines at the end, and
@@ -1031,7 +1055,7 @@ void take_settled(const check_record &record, tally &counts)
 {
     if (record.missing_count > 0) {
         counts.missing += record.missing_count;
-        note_to_check(counts, record.missing_first, record.missing_count);
+        note_to_check(counts, record.missing_first, record.missing_count, true);
     }
     for (const settled_line &settled : record.settled) {
         if (settled.how == settle_kind::as_typed)
@@ -1057,17 +1081,20 @@ void take_settled(const check_record &record, tally &counts)
         for (std::uint32_t number : record.to_compare)
             note_to_check(counts, number, 1);
     } else {
-        // The lines that a page's check settled are no longer in doubt.
+        // The lines that a page's check settled are no longer in doubt, nor
+        // those the check settles once the lines it names first are typed
+        // again.
         std::vector<std::uint32_t> settled_numbers;
         for (const settled_line &settled : record.settled)
             if (settled.how != settle_kind::as_typed)
                 settled_numbers.push_back(settled.number);
         std::sort(settled_numbers.begin(), settled_numbers.end());
         std::erase_if(counts.to_check, [&](const check_entry &line) {
-            return line.count == 1 && std::binary_search(settled_numbers.begin(), settled_numbers.end(), line.first);
+            return !line.missing && (std::binary_search(settled_numbers.begin(), settled_numbers.end(), line.first) ||
+                                     !named_to_compare(record, line.first));
         });
         for (const settled_line &settled : record.settled)
-            if (settled.how == settle_kind::as_typed)
+            if (settled.how == settle_kind::as_typed && named_to_compare(record, settled.number))
                 note_to_check(counts, settled.number, 1);
     }
     if (record.past_end_count > 0)

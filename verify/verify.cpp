@@ -337,6 +337,43 @@ bool others_can_be_tried(const std::vector<line_choices> &lines)
            total <= static_cast<double>(TABLE_COMBINATIONS_MAX) * static_cast<double>(TRIED_COMBINATIONS_MAX);
 }
 
+// The combinations of the lines a check that names lines first leaves to
+// itself. Few: on typed sessions, lines with many choices are the ones
+// whose right letters are often among none of them, so the fewer left to
+// the check, the fewer looks at the paper in all (2^32 left took a third
+// more looks than 16).
+constexpr double REST_COMBINATIONS_MAX = 16;
+
+// Too many choices, or none that matches among more than it can tell
+// apart: the lines most likely wrong first, then those with the most
+// choices, until the choices of the others are few enough to settle once
+// these are typed again. A line without repair is more often wrong than
+// its choices say; a line without any is always named. Empty when every
+// line would be named.
+std::vector<std::uint32_t> lines_to_compare_first(const listing_check &check, std::vector<line_choices> round)
+{
+    auto doubt = [&](const line_choices &line) {
+        bool unrepaired = check.open[line.open_index].certainty == line_certainty::unrepaired;
+        return std::pair{line.options.empty() || unrepaired, line.options.size()};
+    };
+    std::sort(round.begin(), round.end(),
+              [&](const line_choices &one, const line_choices &other) { return doubt(one) > doubt(other); });
+    double rest = 1;
+    for (const line_choices &line : round)
+        rest *= static_cast<double>(std::max<std::size_t>(line.options.size(), 1));
+    std::vector<std::uint32_t> first;
+    for (const line_choices &line : round) {
+        if (rest <= REST_COMBINATIONS_MAX && !line.options.empty())
+            break;
+        rest /= static_cast<double>(std::max<std::size_t>(line.options.size(), 1));
+        first.push_back(check.open[line.open_index].number);
+    }
+    if (first.size() == round.size())
+        first.clear();
+    std::sort(first.begin(), first.end());
+    return first;
+}
+
 // A new settled line of the record for an open line, settled by how.
 settled_line &settle_open_line(const open_line &open, settle_kind how, check_record &record)
 {
@@ -586,8 +623,12 @@ void search_listing(const listing_check &check, search_tools &tools, search_budg
         break;
     }
     record.nothing_in_doubt = check.open.empty();
-    for (const open_line &open : check.open)
-        record.to_compare.push_back(open.number);
+    if (found == match_count::too_many || found == match_count::none)
+        record.to_compare = lines_to_compare_first(check, round);
+    record.compare_first = !record.to_compare.empty();
+    if (!record.compare_first)
+        for (const open_line &open : check.open)
+            record.to_compare.push_back(open.number);
     doubt_fixes(check, record);
 }
 
@@ -673,6 +714,21 @@ listing_check with_pages_settled(const listing_check &check, const std::vector<p
     return rest;
 }
 
+// A line on a page with a check of its own is for a person to compare only
+// when its page names it: the page's search is the sharper.
+void leave_page_lines_to_pages(check_record &record)
+{
+    auto named_by_its_page = [&](std::uint32_t number) {
+        for (const page_result &page : record.pages)
+            if (page.first_line <= number && number <= page.last_line)
+                return std::binary_search(page.to_compare.begin(), page.to_compare.end(), number);
+        return true;
+    };
+    std::size_t named = record.to_compare.size();
+    std::erase_if(record.to_compare, [&](std::uint32_t number) { return !named_by_its_page(number); });
+    record.compare_first = record.compare_first || record.to_compare.size() < named;
+}
+
 void sort_by_place(std::vector<settled_line> &settled)
 {
     std::stable_sort(settled.begin(), settled.end(), [](const settled_line &one, const settled_line &other) {
@@ -715,6 +771,7 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
         record.search_cut = record.search_cut || found.search_cut;
         result.status = found.status;
         result.to_compare = found.to_compare;
+        result.compare_first = found.compare_first;
         if (found.status == check_status::verified)
             for (const settled_line &line : found.settled)
                 settled.push_back(line);
@@ -755,6 +812,7 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
         listing_check rest = with_pages_settled(check, record.pages, settled);
         search_listing(rest, tools, budget, record);
         record.settled.insert(record.settled.end(), settled.begin(), settled.end());
+        leave_page_lines_to_pages(record);
     }
     sort_by_place(record.settled);
     return record;

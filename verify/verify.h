@@ -189,6 +189,9 @@ struct page_result {
     // choose; too_many also when the lines' bytes were not kept.
     check_status status = check_status::not_known;
     std::vector<std::uint32_t> to_compare;
+    // to_compare names only the lines to compare first: once they are typed
+    // again, the check chooses among the page's other lines in doubt.
+    bool compare_first = false;
 };
 
 struct check_record {
@@ -210,6 +213,8 @@ struct check_record {
     // not match the lines in doubt, when lines nothing explains keep it from
     // choosing those lines alone.
     std::vector<std::uint32_t> to_compare;
+    // As a page's: to_compare names the lines to compare first.
+    bool compare_first = false;
     // Every line checked, so nothing was in doubt.
     bool nothing_in_doubt = false;
     // The search stopped at its budget somewhere.
