@@ -1352,9 +1352,9 @@ std::vector<typed_edit> edits_of(const std::vector<listing_line> &listing, const
         if (!is_named(found.first))
             continue;
         if (is_missing(found)) {
+            // Lines missing at the end name no typed line: they go after the last.
             long at = typed_line_named(found.words, true);
-            if (at >= 0)
-                edits.push_back({at, EDIT_INSERT, found.first, found.last});
+            edits.push_back({at >= 0 ? at : 0, EDIT_INSERT, found.first, found.last});
             continue;
         }
         long at = typed_line_named(found.words, false);

@@ -741,7 +741,7 @@ void sort_by_place(std::vector<settled_line> &settled)
 // share of what the budget has left. The settled lines of the pages that
 // match go to settled.
 void settle_pages(const listing_check &check, search_tools &tools, search_budget &budget, check_record &record,
-                  std::vector<settled_line> &settled)
+                  std::vector<settled_line> &settled, std::vector<settled_line> &doubted)
 {
     std::size_t left = 0;
     for (const page_record &page : check.pages)
@@ -772,9 +772,20 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
         result.status = found.status;
         result.to_compare = found.to_compare;
         result.compare_first = found.compare_first;
-        if (found.status == check_status::verified)
-            for (const settled_line &line : found.settled)
-                settled.push_back(line);
+        if (found.status == check_status::verified) {
+            settled.insert(settled.end(), found.settled.begin(), found.settled.end());
+            continue;
+        }
+        // A page that does not match doubts its fixes even when the whole
+        // listing cannot be compared; their text is the listing's, not the
+        // page's, which goes with it.
+        for (settled_line &line : found.settled) {
+            auto open =
+                std::lower_bound(check.open.begin(), check.open.end(), line.number - FIRST_LINE_NUMBER,
+                                 [](const open_line &each, std::uint64_t index) { return each.line_index < index; });
+            line.typed = open_text(check, *open);
+            doubted.push_back(line);
+        }
     }
 }
 
@@ -799,10 +810,12 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
     search_budget budget{steps, false};
     search_tools tools;
     std::vector<settled_line> settled;
-    settle_pages(check, tools, budget, record, settled);
+    std::vector<settled_line> doubted;
+    settle_pages(check, tools, budget, record, settled, doubted);
     if (check.lines_missing || record.missing_count > 0) {
         record.status = check_status::lines_missing;
         record.settled = std::move(settled);
+        record.settled.insert(record.settled.end(), doubted.begin(), doubted.end());
         sort_by_place(record.settled);
         return record;
     }
@@ -812,6 +825,13 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
         listing_check rest = with_pages_settled(check, record.pages, settled);
         search_listing(rest, tools, budget, record);
         record.settled.insert(record.settled.end(), settled.begin(), settled.end());
+        std::vector<std::uint64_t> taken;
+        for (const settled_line &line : record.settled)
+            taken.push_back(line.fixed_index);
+        std::sort(taken.begin(), taken.end());
+        for (const settled_line &line : doubted)
+            if (!std::binary_search(taken.begin(), taken.end(), line.fixed_index))
+                record.settled.push_back(line);
         leave_page_lines_to_pages(record);
     }
     sort_by_place(record.settled);
