@@ -1,19 +1,14 @@
 #include "line_repair.h"
 
+#include "error_model.h"
 #include "format.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 
 namespace {
 
-// Each pair is a character OCR may read for a digit and that digit.
-constexpr char DIGIT_LOOKALIKES[] = "O0o0Q0D0I1l1|1!1Z2z2S5s5G6b6B8q9g9";
-// Characters that OCR confuses, two by two, in either direction.
-constexpr char OCR_CONFUSIONS[] = "0DODQD8B3B1IlILI|I!I5D6GCGUVVYMNEF0O0Q1l5S2Z385617686B";
-constexpr const char *KEY_ROWS[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
 constexpr std::size_t NUMBER_TEXT_MAX = 20;
 
 bool is_field_space(char character)
@@ -29,16 +24,6 @@ bool is_digit(char character)
 char upper_case(char character)
 {
     return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
-}
-
-// The digit OCR may have read as character, or 0 when there is none.
-char lookalike_digit(char character)
-{
-    for (std::size_t index = 0; DIGIT_LOOKALIKES[index] != '\0'; index += 2) {
-        if (DIGIT_LOOKALIKES[index] == character)
-            return DIGIT_LOOKALIKES[index + 1];
-    }
-    return 0;
 }
 
 // A field that reads as a number: an optional sign, digits, and fewer
@@ -61,135 +46,6 @@ bool looks_like_number(const char *text, std::size_t length)
     return digits > 0 && lookalikes < digits;
 }
 
-// Finds character's key on a QWERTY keyboard; false when it has none.
-bool key_place(char character, int *row, int *column)
-{
-    character = upper_case(character);
-    for (int index = 0; index < 4 && character != '\0'; ++index) {
-        if (const char *key = std::strchr(KEY_ROWS[index], character); key != nullptr) {
-            *row = index;
-            *column = static_cast<int>(key - KEY_ROWS[index]);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool keyboard_neighbours(char first, char second)
-{
-    int first_row = 0;
-    int first_column = 0;
-    int second_row = 0;
-    int second_column = 0;
-    if (!key_place(first, &first_row, &first_column) || !key_place(second, &second_row, &second_column))
-        return false;
-    if (first_row == second_row)
-        return first_column - second_column == 1 || second_column - first_column == 1;
-    if (first_row > second_row) {
-        std::swap(first_row, second_row);
-        std::swap(first_column, second_column);
-    }
-    // Each row stands half a key right of the one above it.
-    return second_row == first_row + 1 && (second_column == first_column || second_column == first_column - 1);
-}
-
-// Weights of the slips, likeliest highest: what people typing and OCR
-// reading monospace print do most often ranks first.
-constexpr std::uint16_t WEIGHT_LOWER_CASE = 900;
-constexpr std::uint16_t WEIGHT_LINE_NUMBER = 800;
-constexpr std::uint16_t WEIGHT_CHECKSUM_LENGTH = 700;
-constexpr std::uint16_t WEIGHT_STRONG_CONFUSION = 650;
-constexpr std::uint16_t WEIGHT_CHECKSUM_SWAP = 600;
-constexpr std::uint16_t WEIGHT_LIKELY_CHECKSUM_DIGIT = 600;
-constexpr std::uint16_t WEIGHT_DOUBLED_LETTER = 600;
-constexpr std::uint16_t WEIGHT_EXTRA_OCR_LETTER = 550;
-constexpr std::uint16_t WEIGHT_LIKELY_NO_CODE_LETTER = 550;
-constexpr std::uint16_t WEIGHT_SWAP = 520;
-constexpr std::uint16_t WEIGHT_LIKELY_LETTER = 500;
-constexpr std::uint16_t WEIGHT_SPACE_FOR_LETTER = 500;
-constexpr std::uint16_t WEIGHT_CHECKSUM_DIGIT = 400;
-constexpr std::uint16_t WEIGHT_LEFT_OUT_DOUBLE = 400;
-constexpr std::uint16_t WEIGHT_LEFT_OUT = 350;
-constexpr std::uint16_t WEIGHT_NO_CODE_LETTER = 300;
-constexpr std::uint16_t WEIGHT_LETTER_TOO_MANY = 300;
-constexpr std::uint16_t WEIGHT_CODE_LETTER = 200;
-
-// The confusions an OCR engine makes most often reading monospace print.
-constexpr char STRONG_CONFUSIONS[] = "TIJUJI";
-// Letters OCR reads where there are none.
-constexpr char EXTRA_OCR_LETTERS[] = "IU";
-
-bool confused_in(const char *pairs, char first, char second)
-{
-    for (std::size_t index = 0; pairs[index] != '\0'; index += 2) {
-        char one = pairs[index];
-        char other = pairs[index + 1];
-        if ((first == one && second == other) || (first == other && second == one))
-            return true;
-    }
-    return false;
-}
-
-// A typed character that is likely to stand for right: a neighbouring key
-// or characters that OCR confuses.
-bool likely_change(char typed, char right)
-{
-    return keyboard_neighbours(typed, right) || confused_in(OCR_CONFUSIONS, typed, right);
-}
-
-constexpr bool keys_touch(int first_row, int first_column, int second_row, int second_column)
-{
-    if (first_row == second_row)
-        return first_column - second_column == 1 || second_column - first_column == 1;
-    if (first_row > second_row)
-        return keys_touch(second_row, second_column, first_row, first_column);
-    return second_row == first_row + 1 && (second_column == first_column || second_column == first_column - 1);
-}
-
-// For every byte, the code letters it is a likely change of (bit n for the
-// letter of value n), as likely_change finds them: the search asks this for
-// every place of a line, so it is worked out once, when the program is built.
-constexpr std::array<std::uint16_t, 256> LIKELY_CODE_LETTERS = [] {
-    std::array<std::uint16_t, 256> masks{};
-    for (std::uint8_t value = 0; value < 16; ++value) {
-        char letter = code_alphabet[value];
-        auto bit = static_cast<std::uint16_t>(1U << value);
-        int letter_row = -1;
-        int letter_column = -1;
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; KEY_ROWS[row][column] != '\0'; ++column) {
-                if (KEY_ROWS[row][column] == letter) {
-                    letter_row = row;
-                    letter_column = column;
-                }
-            }
-        }
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; KEY_ROWS[row][column] != '\0'; ++column) {
-                char key = KEY_ROWS[row][column];
-                if (!keys_touch(row, column, letter_row, letter_column))
-                    continue;
-                masks[static_cast<unsigned char>(key)] |= bit;
-                if (key >= 'A' && key <= 'Z')
-                    masks[static_cast<unsigned char>(key - 'A' + 'a')] |= bit;
-            }
-        }
-        for (std::size_t index = 0; OCR_CONFUSIONS[index] != '\0'; index += 2) {
-            if (OCR_CONFUSIONS[index] == letter)
-                masks[static_cast<unsigned char>(OCR_CONFUSIONS[index + 1])] |= bit;
-            if (OCR_CONFUSIONS[index + 1] == letter)
-                masks[static_cast<unsigned char>(OCR_CONFUSIONS[index])] |= bit;
-        }
-    }
-    return masks;
-}();
-
-// likely_change for a right character that is a code letter.
-bool likely_code_letter_change(char typed, char right)
-{
-    return (LIKELY_CODE_LETTERS[static_cast<unsigned char>(typed)] >> letter_value(right) & 1U) != 0;
-}
-
 // True when a character that is no code letter, typed where right was
 // meant, is one slip: a neighbouring key or OCR confusion of right, or a
 // character that stands for no code letter at all, so that nothing says
@@ -199,17 +55,7 @@ bool pins_letter(char typed, char right)
 {
     if (is_code_letter(upper_case(typed)))
         return false;
-    return likely_code_letter_change(typed, right) || LIKELY_CODE_LETTERS[static_cast<unsigned char>(typed)] == 0;
-}
-
-std::uint16_t letter_weight(char typed, char right)
-{
-    bool code = is_code_letter(typed);
-    if (confused_in(STRONG_CONFUSIONS, typed, right))
-        return WEIGHT_STRONG_CONFUSION;
-    if (likely_code_letter_change(typed, right))
-        return code ? WEIGHT_LIKELY_LETTER : WEIGHT_LIKELY_NO_CODE_LETTER;
-    return code ? WEIGHT_CODE_LETTER : WEIGHT_NO_CODE_LETTER;
+    return likely_slip(right, typed) || LIKELY_CODE_LETTERS[static_cast<unsigned char>(typed)] == 0;
 }
 
 bool all_code_letters(const char *letters, std::size_t count)
@@ -236,18 +82,13 @@ std::int32_t place_weight(std::size_t place)
 }
 
 // How the sum moves when the letter at place is read as one that OCR most
-// often confuses it with: up to two such moves, 0 for none.
+// often confuses it with: up to ALTERNATIVES_MAX such moves, 0 for none.
 std::size_t strong_confusion_moves(const char *letters, std::size_t place, std::int32_t *moves)
 {
     std::size_t count = 0;
-    for (std::size_t index = 0; STRONG_CONFUSIONS[index] != '\0'; index += 2) {
-        char one = STRONG_CONFUSIONS[index];
-        char other = STRONG_CONFUSIONS[index + 1];
-        char typed = letters[place];
-        char right = typed == one ? other : typed == other ? one : '\0';
-        if (right != '\0')
-            moves[count++] = place_weight(place) * (right - typed);
-    }
+    char typed = letters[place];
+    for (const char *right = strong_alternatives(typed); *right != '\0'; ++right)
+        moves[count++] = place_weight(place) * (*right - typed);
     return count;
 }
 
@@ -257,10 +98,10 @@ std::size_t strong_confusion_moves(const char *letters, std::size_t place, std::
 bool two_strong_confusions_fit(const char *letters, std::size_t place, std::int32_t difference)
 {
     for (std::size_t first = 0; first < LETTER_COUNT; ++first) {
-        std::int32_t first_moves[2];
+        std::int32_t first_moves[ALTERNATIVES_MAX];
         std::size_t first_count = first == place ? 0 : strong_confusion_moves(letters, first, first_moves);
         for (std::size_t second = first + 1; second < LETTER_COUNT && first_count > 0; ++second) {
-            std::int32_t second_moves[2];
+            std::int32_t second_moves[ALTERNATIVES_MAX];
             std::size_t second_count = second == place ? 0 : strong_confusion_moves(letters, second, second_moves);
             for (std::size_t one = 0; one < first_count; ++one) {
                 for (std::size_t other = 0; other < second_count; ++other) {
@@ -277,8 +118,7 @@ bool two_strong_confusions_fit(const char *letters, std::size_t place, std::int3
 // OCR makes most, and only when no two of them explain the line as well.
 bool pins_code_letter(const char *letters, std::size_t place, char right, std::int32_t difference)
 {
-    return confused_in(STRONG_CONFUSIONS, letters[place], right) &&
-           !two_strong_confusions_fit(letters, place, difference);
+    return strong_confusion(right, letters[place]) && !two_strong_confusions_fit(letters, place, difference);
 }
 
 // The one character for the place that moves sum to checksum, when it is
@@ -484,7 +324,7 @@ std::uint16_t too_many_weight(const char *typed_group, std::size_t place)
     char extra = typed_group[place];
     if ((place > 0 && typed_group[place - 1] == extra) || (place < GROUP_LENGTH && typed_group[place + 1] == extra))
         return WEIGHT_DOUBLED_LETTER;
-    return std::strchr(EXTRA_OCR_LETTERS, extra) != nullptr ? WEIGHT_EXTRA_OCR_LETTER : WEIGHT_LETTER_TOO_MANY;
+    return extra_letter(extra) ? model_of(slip_kind::extra_letter).weight : WEIGHT_LETTER_TOO_MANY;
 }
 
 // A group of three with the line's one wide gap on one side of it: a space
@@ -621,9 +461,8 @@ bool checksum_slip(const char *typed, std::size_t typed_length, const char *righ
         return false;
     case digit_slip::wrong: {
         *kind = repair_kind::checksum_digit;
-        bool likely = likely_change(typed[place], right[place]);
-        *loose = place + 1 == typed_length || !likely;
-        *weight = likely ? WEIGHT_LIKELY_CHECKSUM_DIGIT : WEIGHT_CHECKSUM_DIGIT;
+        *loose = place + 1 == typed_length || !likely_slip(right[place], typed[place]);
+        *weight = checksum_digit_weight(typed[place], right[place]);
         return true;
     }
     case digit_slip::swap:

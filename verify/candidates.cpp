@@ -2,6 +2,7 @@
 
 #include "checker.h"
 #include "crc64.h"
+#include "error_model.h"
 #include "format.h"
 #include "line_bytes.h"
 
@@ -29,77 +30,6 @@ constexpr std::size_t CHECKSUM_DIGITS_MAX = 12;
 
 // The most characters of a line that OCR confusions change together.
 constexpr std::size_t CONFUSIONS_MAX = 3;
-
-// The letters OCR reads for each character of the groups' place, as
-// measured on scans: a digit is never right there.
-constexpr const char *ocr_alternatives(char character)
-{
-    switch (character) {
-    case 'I':
-        return "TJ";
-    case 'T':
-        return "I";
-    case 'J':
-        return "IU";
-    case 'U':
-        return "J";
-    case 'Y':
-        return "V";
-    case 'V':
-        return "Y";
-    case 'H':
-        return "N";
-    case 'N':
-        return "H";
-    case '1':
-        return "IT";
-    case '8':
-        return "B";
-    case '0':
-        return "DR";
-    case '6':
-        return "G";
-    case '7':
-        return "T";
-    case '3':
-        return "J";
-    default:
-        return "";
-    }
-}
-
-// The digits OCR reads for each digit of a checksum, as measured on scans.
-constexpr const char *ocr_digit_alternatives(char digit)
-{
-    switch (digit) {
-    case '0':
-        return "86";
-    case '1':
-        return "7";
-    case '3':
-        return "58";
-    case '5':
-        return "36";
-    case '6':
-        return "580";
-    case '7':
-        return "1";
-    case '8':
-        return "036";
-    case '9':
-        return "8";
-    default:
-        return "";
-    }
-}
-
-constexpr bool holds(const char *text, char character)
-{
-    for (; *text != '\0'; ++text)
-        if (*text == character)
-            return true;
-    return false;
-}
 
 std::uint64_t local_effect(const char *letters)
 {
@@ -186,12 +116,12 @@ std::vector<std::uint32_t> misread_checksums(const char *field, std::size_t leng
     add_checksum_value(digits, length, values);
     for (std::size_t first = 0; first < length; ++first) {
         char kept_first = digits[first];
-        for (const char *one = ocr_digit_alternatives(kept_first); *one != '\0'; ++one) {
+        for (const char *one = digit_alternatives(kept_first); *one != '\0'; ++one) {
             digits[first] = *one;
             add_checksum_value(digits, length, values);
             for (std::size_t second = first + 1; second < length; ++second) {
                 char kept_second = digits[second];
-                for (const char *two = ocr_digit_alternatives(kept_second); *two != '\0'; ++two) {
+                for (const char *two = digit_alternatives(kept_second); *two != '\0'; ++two) {
                     digits[second] = *two;
                     add_checksum_value(digits, length, values);
                 }
@@ -256,7 +186,7 @@ void walk_confusions(confusion_walk &walk, std::size_t from, std::size_t left)
         char original = walk.letters[place];
         std::uint32_t weight = place_weight(place);
         bool was_foreign = !is_code_letter(original);
-        for (const char *alternative = ocr_alternatives(original); *alternative != '\0'; ++alternative) {
+        for (const char *alternative = letter_alternatives(original); *alternative != '\0'; ++alternative) {
             walk.letters[place] = *alternative;
             walk.sum += weight * static_cast<std::uint32_t>(static_cast<unsigned char>(*alternative)) -
                         weight * static_cast<std::uint32_t>(static_cast<unsigned char>(original));
@@ -271,61 +201,6 @@ void walk_confusions(confusion_walk &walk, std::size_t from, std::size_t left)
             return;
     }
 }
-
-// What one character read for another costs: OCR's common confusions
-// little, any other change more.
-constexpr std::uint8_t COST_CONFUSION = 1;
-constexpr std::uint8_t COST_EXTRA_OCR_LETTER = 1;
-constexpr unsigned COST_LOST = 2;
-constexpr std::uint8_t COST_EXTRA = 2;
-constexpr std::uint8_t COST_OTHER = 3;
-
-// Digits OCR reads for one another besides ocr_digit_alternatives.
-constexpr char DIGIT_CONFUSIONS[] = "4664";
-// Letters OCR reads where none was printed.
-constexpr char EXTRA_OCR_LETTERS[] = "IU";
-
-constexpr bool letters_confused(char read, char printed)
-{
-    return printed != 0 && holds(ocr_alternatives(read), printed);
-}
-
-constexpr bool digits_confused(char read, char printed)
-{
-    if (printed != 0 && holds(ocr_digit_alternatives(read), printed))
-        return true;
-    for (std::size_t index = 0; DIGIT_CONFUSIONS[index] != '\0'; index += 2)
-        if (DIGIT_CONFUSIONS[index] == read && DIGIT_CONFUSIONS[index + 1] == printed)
-            return true;
-    return false;
-}
-
-// What reading each character for each other costs, and reading one where
-// none was printed.
-struct read_costs {
-    std::uint8_t substitution[128][128];
-    std::uint8_t extra[128];
-};
-
-template<typename Confused>
-constexpr read_costs new_read_costs(Confused confused, const char *extra_letters)
-{
-    read_costs costs{};
-    for (int read = 0; read < 128; ++read) {
-        auto read_character = static_cast<char>(read);
-        for (int printed = 0; printed < 128; ++printed)
-            costs.substitution[read][printed] = read == printed ? 0
-                                                : read != 0 && confused(read_character, static_cast<char>(printed))
-                                                    ? COST_CONFUSION
-                                                    : COST_OTHER;
-        bool extra_letter = read != 0 && holds(extra_letters, read_character);
-        costs.extra[read] = extra_letter ? COST_EXTRA_OCR_LETTER : COST_EXTRA;
-    }
-    return costs;
-}
-
-constexpr read_costs LETTER_COSTS = new_read_costs(letters_confused, EXTRA_OCR_LETTERS);
-constexpr read_costs DIGIT_COSTS = new_read_costs(digits_confused, "");
 
 // The cheapest way from what was read to what was printed, a character at
 // a time (substituted, read though not printed, or lost).
@@ -358,13 +233,13 @@ unsigned edit_cost(const char *read, std::size_t read_length, const char *printe
 // since the line's place gives it.
 unsigned choice_cost(const typed_line &typed, std::uint32_t number, const char *letters)
 {
-    unsigned cost = edit_cost(typed.middle, typed.middle_length, letters, LETTER_COUNT, LETTER_COSTS);
+    unsigned cost = edit_cost(typed.middle, typed.middle_length, letters, LETTER_COUNT, LETTER_READ_COSTS);
     char group_text[GROUP_TEXT_LENGTH + 1];
     write_group_text(letters, group_text);
     char sum[16];
     auto sum_end = std::to_chars(sum, sum + sizeof sum, line_checksum(number, group_text)).ptr;
-    unsigned checksum_cost =
-        edit_cost(typed.checksum, typed.checksum_length, sum, static_cast<std::size_t>(sum_end - sum), DIGIT_COSTS);
+    unsigned checksum_cost = edit_cost(typed.checksum, typed.checksum_length, sum,
+                                       static_cast<std::size_t>(sum_end - sum), DIGIT_READ_COSTS);
     return cost > ~0U - checksum_cost ? ~0U : cost + checksum_cost;
 }
 
@@ -478,7 +353,7 @@ void add_confusion_repairs(line_choices &line, const typed_text &typed, const li
     std::memcpy(walk.letters, read.middle, LETTER_COUNT);
     for (std::size_t place = 0; place < LETTER_COUNT; ++place) {
         char character = walk.letters[place];
-        if (*ocr_alternatives(character) != '\0')
+        if (*letter_alternatives(character) != '\0')
             walk.places[walk.place_count++] = place;
         else if (!is_code_letter(character))
             return;
