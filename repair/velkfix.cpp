@@ -299,6 +299,7 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         report_left_out(verdict, "not a listing line");
         return;
     case line_outcome::page_header:
+    case line_outcome::parity_line:
         return;
     case line_outcome::extra:
         ++counts.unrepaired;
@@ -453,6 +454,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
     case line_outcome::retyped:
     case line_outcome::not_listing:
     case line_outcome::page_header:
+    case line_outcome::parity_line:
     case line_outcome::extra:
     case line_outcome::beyond_range:
         return false;
@@ -503,6 +505,24 @@ void take_header(listing_check &check, const line_verdict &verdict)
     }
 }
 
+// A parity line: kept for its page, or reported as misread, as read.
+void take_parity(listing_check &check, const line_verdict &verdict)
+{
+    if (take_parity_line(check, verdict.text, verdict.length))
+        return;
+    std::size_t start = 0;
+    std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
+    while (start < shown && verdict.text[start] == ' ')
+        ++start;
+    while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
+        --shown;
+    write_text("typed line ");
+    write_number(verdict.typed_number);
+    write_text(": parity line misread, passed over: ");
+    write_output(verdict.text + start, shown - start);
+    write_text("\n");
+}
+
 // A line written to FIXED, for the check: its letters when they are
 // certain, else what was typed. A fix of the line number alone leaves the
 // letters as typed, which check under the number the line's place gives:
@@ -523,6 +543,7 @@ void take_for_check(listing_check &check, const line_verdict &verdict)
     case line_outcome::retyped:
     case line_outcome::not_listing:
     case line_outcome::page_header:
+    case line_outcome::parity_line:
     case line_outcome::extra:
     case line_outcome::beyond_range:
         return;
@@ -558,6 +579,10 @@ bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict,
         if (verdict.outcome == line_outcome::page_header) {
             take_header(check, verdict);
             report_moved(counts);
+            continue;
+        }
+        if (verdict.outcome == line_outcome::parity_line) {
+            take_parity(check, verdict);
             continue;
         }
         report_verdict(verdict, counts);
@@ -884,6 +909,14 @@ void report_settled(const settled_line &settled)
     if (settled.how == settle_kind::as_typed)
         return;
     write_finding_start(settled.number);
+    if (settled.how == settle_kind::rebuilt) {
+        write_text("rebuilt from the page's parity lines");
+        if (settled.typed_number == 0)
+            write_text("\n");
+        else
+            write_typed_line_end(settled.typed_number);
+        return;
+    }
     if (settled.how == settle_kind::corrects_good)
         write_text("the check corrects a line that checked: ");
     else
@@ -971,6 +1004,26 @@ void report_pages(const check_record &record)
     write_text(verified == 1 ? " verified by its own check\n" : " verified by their own checks\n");
 }
 
+// Takes the settled lines, sorted, out of the lines to check, splitting a
+// run of missing lines around those rebuilt.
+void leave_out_settled(std::vector<check_entry> &to_check, const std::vector<std::uint32_t> &settled)
+{
+    std::vector<check_entry> kept;
+    for (const check_entry &entry : to_check) {
+        std::uint32_t from = entry.first;
+        std::uint32_t end = entry.first + entry.count;
+        auto line = std::lower_bound(settled.begin(), settled.end(), from);
+        for (; line != settled.end() && *line < end; ++line) {
+            if (*line > from)
+                kept.push_back({from, *line - from});
+            from = *line + 1;
+        }
+        if (from < end)
+            kept.push_back({from, end - from});
+    }
+    to_check = std::move(kept);
+}
+
 // What the check found, once FIXED is in place: lines past the end or
 // missing, every line it settled, and one line with the result.
 void report_check(const check_record &record)
@@ -1039,6 +1092,8 @@ void take_settled(const check_record &record, tally &counts)
         ++counts.fixed;
         if (settled.was == line_certainty::known)
             --counts.good;
+        else if (settled.was == line_certainty::missing)
+            --counts.missing;
         else if (settled.was == line_certainty::ambiguous)
             --counts.ambiguous;
         else if (settled.was == line_certainty::unrepaired)
@@ -1063,9 +1118,7 @@ void take_settled(const check_record &record, tally &counts)
             if (settled.how != settle_kind::as_typed)
                 settled_numbers.push_back(settled.number);
         std::sort(settled_numbers.begin(), settled_numbers.end());
-        std::erase_if(counts.to_check, [&](const check_entry &line) {
-            return line.count == 1 && std::binary_search(settled_numbers.begin(), settled_numbers.end(), line.first);
-        });
+        leave_out_settled(counts.to_check, settled_numbers);
         for (const settled_line &settled : record.settled)
             if (settled.how == settle_kind::as_typed)
                 note_to_check(counts, settled.number, 1);
