@@ -24,8 +24,7 @@ unsigned char page_block[PAGES_PER_BLOCK * PAGE_BYTES];
 
 // One page of text: a form feed, the header line, a blank line, the
 // listing lines, and a blank line before the parity lines.
-char page_text[1 + PAGE_HEADER_MAX + 2 + LINES_PER_PAGE * LISTING_LINE_MAX + 1 +
-               PARITY_LINES * (PARITY_LINE_MAX + 1)];
+char page_text[1 + PAGE_HEADER_MAX + 2 + LINES_PER_PAGE * LISTING_LINE_MAX + 1 + PARITY_LINES * (PARITY_LINE_MAX + 1)];
 
 // Reads descriptor until wanted bytes are in bytes or the input ends;
 // returns how many came, or -1 after a failed read.

@@ -305,7 +305,8 @@ TEST(TextPages, LaidOutPageByPageFromAFileAndFromAPipe)
             std::size_t lines_end = text.find("\n\n", header_end + 2);
             std::size_t line_count = page_bytes / LINE_BYTES;
             ASSERT_EQ(lines_end == std::string::npos, !parity_available() || line_count == 0);
-            lines += text.substr(header_end + 2, lines_end == std::string::npos ? lines_end : lines_end + 1 - header_end - 2);
+            lines += text.substr(header_end + 2,
+                                 lines_end == std::string::npos ? lines_end : lines_end + 1 - header_end - 2);
             if (lines_end == std::string::npos) {
                 start = end + 1;
                 continue;

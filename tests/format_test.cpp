@@ -207,8 +207,7 @@ TEST(ParityLine, ReadsAsWrittenAndKnowsAMisreadOne)
         {"index past the parity lines", "MNBV 1 7 RRRR RRRR RRRR RRRR RRRR RRRR 12345", parity_reading::unreadable},
         {"a page header", "VBNM 1 1 1000 1000 1 RBHM THCJ MJTD NJBU 45098", parity_reading::not_parity},
         {"a listing line", "1000 MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},
-        {"a listing line whose number was lost", "MNBV RRRR RRRR RRRR RRRR RRRR 32889",
-         parity_reading::not_parity},
+        {"a listing line whose number was lost", "MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},
     };
     for (const reading_case &test : cases) {
         SCOPED_TRACE(test.name);

@@ -471,9 +471,8 @@ void take_check_line(listing_check &check, const check_line &line)
     // The placeholders just before this line stand for the lines it leaves
     // missing, when they are as many.
     std::uint64_t placeholders_first = check.placeholders_first;
-    std::uint64_t placeholders_count = check.placeholders_first + check.placeholders_count == fixed_index
-                                           ? check.placeholders_count
-                                           : 0;
+    std::uint64_t placeholders_count =
+        check.placeholders_first + check.placeholders_count == fixed_index ? check.placeholders_count : 0;
     check.placeholders_count = 0;
     if (line.number < FIRST_LINE_NUMBER)
         return;
@@ -507,9 +506,9 @@ void take_check_line(listing_check &check, const check_line &line)
         }
     }
     if (check.line_count < line_index)
-        check.missing.push_back({check.line_count, line_index - 1,
-                                 placeholders_count == line_index - check.line_count ? placeholders_first
-                                                                                     : NO_FIXED_LINE});
+        check.missing.push_back(
+            {check.line_count, line_index - 1,
+             placeholders_count == line_index - check.line_count ? placeholders_first : NO_FIXED_LINE});
     while (check.line_count < line_index) {
         const unsigned char zeros[LINE_BYTES] = {};
         add_line(check, zeros);
@@ -778,7 +777,8 @@ bool rebuild_from_parity(const listing_check &check, const page_record &page, st
             lost[line] = doubt[line] == line_doubt::lost || doubt[line] == fixes;
         unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
         std::memcpy(lines, taken, count * LINE_BYTES);
-        if (!rebuild_page(lines, count, lost, parity, parity_known) || crc64(lines, count * LINE_BYTES) != page.page_check)
+        if (!rebuild_page(lines, count, lost, parity, parity_known) ||
+            crc64(lines, count * LINE_BYTES) != page.page_check)
             continue;
         std::vector<settled_line> rebuilt;
         for (std::size_t line = 0; line < count; ++line) {
