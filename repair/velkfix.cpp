@@ -469,30 +469,37 @@ void write_check(std::uint64_t check)
     write_output(text, CHECK_TEXT_LENGTH);
 }
 
-// A page header: taken into the check, or reported as misread (as read, so
-// that a person can tell which page it heads) or as another listing's.
+// Reports a page's header or parity line that does not read, as read, so
+// that a person can tell which it is: without the form feed of a page
+// before it or its line end.
+void report_misread(const line_verdict &verdict, const char *what)
+{
+    std::size_t start = 0;
+    std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
+    while (start < shown && (verdict.text[start] == '\f' || verdict.text[start] == ' '))
+        ++start;
+    while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
+        --shown;
+    write_text("typed line ");
+    write_number(verdict.typed_number);
+    write_text(": ");
+    write_text(what);
+    write_text(" misread, passed over: ");
+    write_output(verdict.text + start, shown - start);
+    write_text("\n");
+}
+
+// A page header: taken into the check, or reported as misread or as
+// another listing's.
 void take_header(listing_check &check, const line_verdict &verdict)
 {
     page_header header;
     switch (take_page_header(check, verdict.text, verdict.length, header)) {
     case header_finding::taken:
         return;
-    case header_finding::misread: {
-        // The line as typed, without the form feed of a page before it or
-        // its line end.
-        std::size_t start = 0;
-        std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
-        while (start < shown && (verdict.text[start] == '\f' || verdict.text[start] == ' '))
-            ++start;
-        while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
-            --shown;
-        write_text("typed line ");
-        write_number(verdict.typed_number);
-        write_text(": page header misread, passed over: ");
-        write_output(verdict.text + start, shown - start);
-        write_text("\n");
+    case header_finding::misread:
+        report_misread(verdict, "page header");
         return;
-    }
     case header_finding::other_listing:
         write_text("page ");
         write_number(header.page);
@@ -505,22 +512,11 @@ void take_header(listing_check &check, const line_verdict &verdict)
     }
 }
 
-// A parity line: kept for its page, or reported as misread, as read.
+// A parity line: kept for its page, or reported as misread.
 void take_parity(listing_check &check, const line_verdict &verdict)
 {
-    if (take_parity_line(check, verdict.text, verdict.length))
-        return;
-    std::size_t start = 0;
-    std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
-    while (start < shown && verdict.text[start] == ' ')
-        ++start;
-    while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
-        --shown;
-    write_text("typed line ");
-    write_number(verdict.typed_number);
-    write_text(": parity line misread, passed over: ");
-    write_output(verdict.text + start, shown - start);
-    write_text("\n");
+    if (!take_parity_line(check, verdict.text, verdict.length))
+        report_misread(verdict, "parity line");
 }
 
 // A line written to FIXED, for the check: its letters when they are

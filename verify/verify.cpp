@@ -702,21 +702,30 @@ void sort_by_place(std::vector<settled_line> &settled)
     });
 }
 
-// The parity lines of page as read into parity; known[k] says whether line
-// k + 1 was read, always alike. Returns how many were.
-std::size_t read_page_parity(const listing_check &check, std::uint32_t page, unsigned char (*parity)[LINE_BYTES],
-                             bool *known)
+// The parity lines read, by their page.
+std::vector<parity_line> parity_by_page(const listing_check &check)
+{
+    std::vector<parity_line> sorted = check.parity;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const parity_line &one, const parity_line &other) { return one.page < other.page; });
+    return sorted;
+}
+
+// The parity lines of page (from those sorted by page) into parity; known[k]
+// says whether line k + 1 was read, always alike. Returns how many were.
+std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32_t page,
+                             unsigned char (*parity)[LINE_BYTES], bool *known)
 {
     bool differs[PARITY_LINES] = {};
     std::fill(known, known + PARITY_LINES, false);
-    for (const parity_line &line : check.parity) {
-        if (line.page != page)
-            continue;
-        std::size_t index = line.index - 1;
-        if (known[index] && std::memcmp(parity[index], line.bytes, LINE_BYTES) != 0)
+    auto first = std::lower_bound(sorted.begin(), sorted.end(), page,
+                                  [](const parity_line &line, std::uint32_t number) { return line.page < number; });
+    for (auto line = first; line != sorted.end() && line->page == page; ++line) {
+        std::size_t index = line->index - 1;
+        if (known[index] && std::memcmp(parity[index], line->bytes, LINE_BYTES) != 0)
             differs[index] = true;
         known[index] = true;
-        std::memcpy(parity[index], line.bytes, LINE_BYTES);
+        std::memcpy(parity[index], line->bytes, LINE_BYTES);
     }
     std::size_t count = 0;
     for (std::size_t index = 0; index < PARITY_LINES; ++index) {
@@ -743,7 +752,8 @@ enum class line_doubt : std::uint8_t { known, fixed, lost };
 // can rebuild still leave a chance. A line that changes goes to settled;
 // nothing does when the page is not rebuilt, nor when a missing line has
 // no placeholder in FIXED to put it in.
-bool rebuild_from_parity(const listing_check &check, const page_record &page, std::vector<settled_line> &settled)
+bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
+                         const page_record &page, std::vector<settled_line> &settled)
 {
     std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
     std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
@@ -752,7 +762,7 @@ bool rebuild_from_parity(const listing_check &check, const page_record &page, st
         return false;
     unsigned char parity[PARITY_LINES][LINE_BYTES];
     bool parity_known[PARITY_LINES];
-    if (read_page_parity(check, page.page, parity, parity_known) == 0)
+    if (read_page_parity(parity_read, page.page, parity, parity_known) == 0)
         return false;
     unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
     line_doubt doubt[PARITY_PAGE_LINES] = {};
@@ -842,6 +852,7 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
     std::size_t left = 0;
     for (const page_record &page : check.pages)
         left += page.has_page_check ? 1 : 0;
+    std::vector<parity_line> parity_read = parity_by_page(check);
     for (const page_record &page : check.pages) {
         if (!page.has_page_check)
             continue;
@@ -856,7 +867,7 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
             result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
             record.search_cut = record.search_cut || !check.kept_all;
             --left;
-            if (rebuild_from_parity(check, page, settled)) {
+            if (rebuild_from_parity(check, parity_read, page, settled)) {
                 result.status = check_status::verified;
                 result.rebuilt = true;
             }
@@ -874,7 +885,7 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
         if (found.status == check_status::verified) {
             for (const settled_line &line : found.settled)
                 settled.push_back(line);
-        } else if (rebuild_from_parity(check, page, settled)) {
+        } else if (rebuild_from_parity(check, parity_read, page, settled)) {
             result.status = check_status::verified;
             result.rebuilt = true;
             result.to_compare.clear();
