@@ -1038,6 +1038,8 @@ void report_check(const check_record &record)
         return;
     for (const settled_line &settled : record.settled)
         report_settled(settled);
+    if (record.parity_unused)
+        write_text("parity lines read, not used: this build rebuilds no lines from them (built without libfec)\n");
     report_pages(record);
     write_text("check ");
     write_check(record.check);

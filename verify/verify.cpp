@@ -891,6 +891,9 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
             result.to_compare.clear();
         }
     }
+    record.parity_unused = !parity_available() && !check.parity.empty() &&
+                           std::any_of(record.pages.begin(), record.pages.end(),
+                                       [](const page_result &page) { return page.status != check_status::verified; });
 }
 
 } // namespace

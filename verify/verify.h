@@ -236,6 +236,9 @@ struct check_record {
     bool search_cut = false;
     // Each page that carries a check of its own, by its first line.
     std::vector<page_result> pages;
+    // Parity lines were read for a page not verified, and the build has
+    // no code to rebuild it from them.
+    bool parity_unused = false;
 };
 
 // The most steps the search takes, over all its parts.
