@@ -865,7 +865,8 @@ session make_session(const std::vector<listing_line> &listing, std::uint64_t see
 }
 
 // The page headers of a text-pages listing, in page order, without the
-// form feed before them: the lines that do not start with a number.
+// form feed before them: the lines that start with the header's mark. The
+// person skips the parity lines, as nobody needs to type them.
 std::vector<std::string> page_headers(const char *name)
 {
     std::vector<std::string> headers;
@@ -874,7 +875,7 @@ std::vector<std::string> page_headers(const char *name)
     while (std::getline(file, text)) {
         if (!text.empty() && text[0] == '\f')
             text.erase(0, 1);
-        if (!text.empty() && (text[0] < '0' || text[0] > '9'))
+        if (text.compare(0, 5, "VBNM ") == 0)
             headers.push_back(text);
     }
     return headers;

@@ -390,6 +390,8 @@ int report_pages_end(const pages_result &result, const input_file &input, bool *
         report_line({TOOL, ": cannot draw the pages"});
     if (*failed)
         return 0;
+    if (result.byte_count > 0 && !parity_available())
+        report_line({TOOL, ": built without libfec: the pages carry no parity lines"});
     listing_result listing;
     listing.byte_count = result.byte_count;
     listing.padding = (LINE_BYTES - result.byte_count % LINE_BYTES) % LINE_BYTES;

@@ -2,6 +2,7 @@
 
 #include "encoder.h"
 #include "listing_limits.h"
+#include "page_parity.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -21,9 +22,9 @@ constexpr std::size_t CUT_MARK_LENGTH = sizeof CUT_MARK - 1;
 constexpr std::size_t PAGES_PER_BLOCK = 64;
 unsigned char page_block[PAGES_PER_BLOCK * PAGE_BYTES];
 
-// One page of text: a form feed, the header line, a blank line and the
-// listing lines.
-char page_text[1 + PAGE_HEADER_MAX + 2 + LINES_PER_PAGE * LISTING_LINE_MAX];
+// One page of text: a form feed, the header line, a blank line, the
+// listing lines, and a blank line before the parity lines.
+char page_text[1 + PAGE_HEADER_MAX + 2 + LINES_PER_PAGE * LISTING_LINE_MAX + 1 + PARITY_LINES * (PARITY_LINE_MAX + 1)];
 
 // Reads descriptor until wanted bytes are in bytes or the input ends;
 // returns how many came, or -1 after a failed read.
@@ -54,13 +55,18 @@ void write_page(std::uint64_t byte_count, std::uint64_t check, std::uint32_t pag
     *to++ = '\n';
     *to++ = '\n';
     line_number_text number = line_number_text_of(header.first_line);
-    std::size_t whole = count - count % LINE_BYTES;
-    for (std::size_t offset = 0; offset < whole; offset += LINE_BYTES)
-        to = format_line(bytes + offset, number, to);
-    if (whole < count) {
-        unsigned char last[LINE_BYTES] = {};
-        std::memcpy(last, bytes + whole, count - whole);
-        to = format_line(last, number, to);
+    unsigned char lines[PAGE_BYTES] = {};
+    std::memcpy(lines, bytes, count);
+    std::size_t line_count = (count + LINE_BYTES - 1) / LINE_BYTES;
+    for (std::size_t line = 0; line < line_count; ++line)
+        to = format_line(lines + line * LINE_BYTES, number, to);
+    parity_line parity[PARITY_LINES];
+    std::size_t parity_count = page_parity_lines(page, lines, line_count, parity);
+    if (parity_count > 0)
+        *to++ = '\n';
+    for (std::size_t index = 0; index < parity_count; ++index) {
+        to += format_parity_line(parity[index], to);
+        *to++ = '\n';
     }
     write_output(page_text, static_cast<std::size_t>(to - page_text));
 }
@@ -146,6 +152,19 @@ void write_read_twice_pages(int descriptor, std::uint64_t place, const char *tit
 }
 
 } // namespace
+
+std::size_t page_parity_lines(std::uint32_t page, const unsigned char *lines, std::size_t count, parity_line *parity)
+{
+    unsigned char bytes[PARITY_LINES][LINE_BYTES];
+    if (count == 0 || !page_parity(lines, count, bytes))
+        return 0;
+    for (std::size_t index = 0; index < PARITY_LINES; ++index) {
+        parity[index].page = page;
+        parity[index].index = static_cast<std::uint32_t>(index + 1);
+        std::memcpy(parity[index].bytes, bytes[index], LINE_BYTES);
+    }
+    return PARITY_LINES;
+}
 
 std::uint32_t listing_page_count(std::uint64_t byte_count)
 {

@@ -4,12 +4,19 @@
 #pragma once
 
 #include "page_header.h"
+#include "page_parity.h"
 
 #include <cstddef>
 #include <cstdint>
 
 // 60 lines a page (720 bytes) at a pitch that OCR reads line by line.
 inline constexpr std::uint32_t LINES_PER_PAGE = 60;
+static_assert(LINES_PER_PAGE <= PARITY_PAGE_LINES, "the parity lines cover a whole page");
+
+// The parity lines of page, whose count listing lines are lines (12 bytes
+// each), into parity: PARITY_LINES of them, or none for a page without
+// lines or a build without the code (parity_available). Returns how many.
+std::size_t page_parity_lines(std::uint32_t page, const unsigned char *lines, std::size_t count, parity_line *parity);
 
 // The pages of the listing of byte_count bytes (at most LISTING_BYTES_MAX):
 // LINES_PER_PAGE lines a page, and one page without lines for an empty file.
@@ -74,9 +81,10 @@ unsigned char *hold_input(int descriptor, pages_result &result);
 
 // Reads descriptor and writes the listing as pages of text to standard
 // output: for each page its header line (format_header_line, with title
-// shown as shown_title_of gives it), a blank line and the page's listing
-// lines as bin2velk prints them, each line ended by LF, and a form feed at
-// the start of every header line but the first. An ordinary file is read
+// shown as shown_title_of gives it), a blank line, the page's listing
+// lines as bin2velk prints them, and where page_parity_lines gives them a
+// blank line and the parity lines, each line ended by LF, and a form feed
+// at the start of every header line but the first. An ordinary file is read
 // twice, once for the listing's check, and then page by page; any other
 // input is held (hold_input). Writes nothing for an input too large or
 // after a failed read of all of it; a failed read of a page, or a file read

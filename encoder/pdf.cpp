@@ -127,6 +127,9 @@ const char *load_library()
 }
 
 constexpr double LINE_PITCH = 12.0;
+// The least room above and below the lines: a quarter inch, which printers
+// print within.
+constexpr double PRINT_MARGIN = 18.0;
 constexpr double LEFT_MARGIN = 36.0;
 constexpr double A4_WIDTH = 595.276;
 constexpr double A4_HEIGHT = 841.89;
@@ -246,7 +249,11 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
     cairo_text_extents_t letter;
     library.cairo_text_extents(cairo, "M", &letter);
     double cell = letter.x_advance;
-    double top = (page_height - (LINES_PER_PAGE + 2) * LINE_PITCH) / 2 + font.ascent;
+    // The parity lines follow a blank row; the rows close up only as far as
+    // the paper needs to hold them.
+    std::size_t rows = LINES_PER_PAGE + 2 + (byte_count > 0 && parity_available() ? 1 + PARITY_LINES : 0);
+    double pitch = std::min(LINE_PITCH, (page_height - 2 * PRINT_MARGIN) / static_cast<double>(rows));
+    double top = (page_height - static_cast<double>(rows) * pitch) / 2 + font.ascent;
 
     char shown_title[HEADER_LINE_MAX + 1];
     shown_title_of(title, byte_count, shown_title);
@@ -269,15 +276,21 @@ bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, 
         draw_text(cairo, LEFT_MARGIN / header_width, top, header_text);
         library.cairo_restore(cairo);
         std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
+        unsigned char lines[LINES_PER_PAGE * LINE_BYTES] = {};
+        std::memcpy(lines, bytes + first_byte, page_bytes);
         for (std::uint64_t row = 0; row < lines_here; ++row) {
-            unsigned char line_bytes[LINE_BYTES] = {};
-            std::size_t offset = first_byte + static_cast<std::size_t>(row) * LINE_BYTES;
-            std::memcpy(line_bytes, bytes + offset, std::min(LINE_BYTES, byte_count - offset));
             line_number_text number = line_number_text_of(header.first_line + static_cast<std::uint32_t>(row));
             char text[LISTING_LINE_MAX + 1];
             // The line without its line end.
-            *(format_line_plain(line_bytes, number, text) - 1) = '\0';
-            draw_text(cairo, LEFT_MARGIN, top + static_cast<double>(row + 2) * LINE_PITCH, text);
+            *(format_line_plain(lines + row * LINE_BYTES, number, text) - 1) = '\0';
+            draw_text(cairo, LEFT_MARGIN, top + static_cast<double>(row + 2) * pitch, text);
+        }
+        parity_line parity[PARITY_LINES];
+        std::size_t parity_count = page_parity_lines(page, lines, static_cast<std::size_t>(lines_here), parity);
+        for (std::size_t index = 0; index < parity_count; ++index) {
+            char text[PARITY_LINE_MAX + 1];
+            text[format_parity_line(parity[index], text)] = '\0';
+            draw_text(cairo, LEFT_MARGIN, top + static_cast<double>(lines_here + 3 + index) * pitch, text);
         }
         library.cairo_show_page(cairo);
     }

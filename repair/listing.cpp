@@ -1,6 +1,7 @@
 #include "repair.h"
 
 #include "page_header.h"
+#include "page_parity.h"
 
 #include "format.h"
 
@@ -997,6 +998,9 @@ line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
     // letters and numbers of a listing line.
     if (page_header header; read_page_header(line, length, header) != header_reading::not_header)
         return line_kind::page_header;
+    // Its groups would read as a listing line's whose number was lost.
+    if (parity_line parity; read_parity_line(line, length, parity) != parity_reading::not_parity)
+        return line_kind::parity;
     std::size_t letters = code_letter_count(line, length, typed);
     if (typed.number_length == 0)
         return letters < TEXT_LETTERS_WITHOUT_NUMBER ? line_kind::text : line_kind::listing;
@@ -1027,8 +1031,8 @@ void add_typed_line(listing_state &state, const char *line, std::size_t length, 
     if (added.kind == line_kind::blank)
         return;
     added.sequence = state.held_added++;
-    // A page header is no line of the listing.
-    state.lines_read += added.kind == line_kind::page_header ? 0 : 1;
+    // A page header or parity line is no line of the listing.
+    state.lines_read += added.kind == line_kind::page_header || added.kind == line_kind::parity ? 0 : 1;
     ++state.window_count;
     state.strong_held += added.strong ? 1 : 0;
     added.asks = !added.strong && added.kind == line_kind::listing && !second_half(state, state.window_count - 1);
@@ -1090,9 +1094,11 @@ bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict)
             line.kind == line_kind::page_header &&
             read_page_header(held_text(state, line), line.judged_length, header) == header_reading::header)
             state.check_known = true;
-        if (line.kind == line_kind::text || line.kind == line_kind::page_header) {
+        if (line.kind == line_kind::text || line.kind == line_kind::page_header || line.kind == line_kind::parity) {
             settle_held(state, line, verdict,
-                        line.kind == line_kind::text ? line_outcome::not_listing : line_outcome::page_header);
+                        line.kind == line_kind::text          ? line_outcome::not_listing
+                        : line.kind == line_kind::page_header ? line_outcome::page_header
+                                                              : line_outcome::parity_line);
             return true;
         }
         if (state.last_number == LAST_LINE_NUMBER) {

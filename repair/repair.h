@@ -40,7 +40,7 @@ struct kept_line {
 };
 
 // What a typed line is, decided in one place before it is judged.
-enum class line_kind { blank, listing, text, page_header };
+enum class line_kind { blank, listing, text, page_header, parity };
 
 // One typed line held in the window. A line in canonical form that checks
 // under its own number is held by its number and letters alone: its text and
@@ -137,6 +137,9 @@ enum class line_outcome {
     not_listing,
     // The header of a printed page, which gives the listing's check.
     page_header,
+    // A parity line of a printed page: no line of the listing, kept for
+    // rebuilding the page's lines.
+    parity_line,
     // A listing line with no place in the listing's order.
     extra,
     // A bad line that holds the letters of the listing line before or after
@@ -180,8 +183,9 @@ struct line_verdict {
 };
 
 // Sorts a typed line (as read_input_line delivers its first piece) into a
-// blank line, a listing line, a printed page's header or a line of text, and reads its fields into
-// typed. This is the one place where a typed line is classified.
+// blank line, a listing line, a printed page's header or parity line or a
+// line of text, and reads its fields into typed. This is the one place
+// where a typed line is classified.
 line_kind classify_line(const char *line, std::size_t length, typed_line &typed);
 
 // Adds the next typed line to the window, typed_number its line in the

@@ -47,7 +47,8 @@ struct fixed_file {
 struct check_entry {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
-    bool missing = false;
+    // Missing lines and lines past the end are named whatever the check says.
+    bool always_named = false;
 };
 
 constexpr std::size_t TO_CHECK_ENTRIES_MAX = std::size_t{1} << 16;
@@ -108,12 +109,12 @@ void append_entry(std::uint64_t &not_listed, char *list, std::size_t &list_lengt
 }
 
 // Names listing lines first to first + count - 1 for checking by hand.
-void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count, bool missing = false)
+void note_to_check(tally &counts, std::uint32_t first, std::uint32_t count, bool always_named = false)
 {
     if (counts.to_check.size() == TO_CHECK_ENTRIES_MAX)
         ++counts.to_check_not_kept;
     else
-        counts.to_check.push_back({first, count, missing});
+        counts.to_check.push_back({first, count, always_named});
 }
 
 // The summary's list of listing lines to check, as far as it has room.
@@ -300,6 +301,7 @@ void report_verdict(const line_verdict &verdict, tally &counts)
         report_left_out(verdict, "not a listing line");
         return;
     case line_outcome::page_header:
+    case line_outcome::parity_line:
         return;
     case line_outcome::extra:
         ++counts.unrepaired;
@@ -454,6 +456,7 @@ bool write_fixed_line(fixed_file &file, const line_verdict &verdict)
     case line_outcome::retyped:
     case line_outcome::not_listing:
     case line_outcome::page_header:
+    case line_outcome::parity_line:
     case line_outcome::extra:
     case line_outcome::beyond_range:
         return false;
@@ -468,30 +471,37 @@ void write_check(std::uint64_t check)
     write_output(text, CHECK_TEXT_LENGTH);
 }
 
-// A page header: taken into the check, or reported as misread (as read, so
-// that a person can tell which page it heads) or as another listing's.
+// Reports a page's header or parity line that does not read, as read, so
+// that a person can tell which it is: without the form feed of a page
+// before it or its line end.
+void report_misread(const line_verdict &verdict, const char *what)
+{
+    std::size_t start = 0;
+    std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
+    while (start < shown && (verdict.text[start] == '\f' || verdict.text[start] == ' '))
+        ++start;
+    while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
+        --shown;
+    write_text("typed line ");
+    write_number(verdict.typed_number);
+    write_text(": ");
+    write_text(what);
+    write_text(" misread, passed over: ");
+    write_output(verdict.text + start, shown - start);
+    write_text("\n");
+}
+
+// A page header: taken into the check, or reported as misread or as
+// another listing's.
 void take_header(listing_check &check, const line_verdict &verdict)
 {
     page_header header;
     switch (take_page_header(check, verdict.text, verdict.length, header)) {
     case header_finding::taken:
         return;
-    case header_finding::misread: {
-        // The line as typed, without the form feed of a page before it or
-        // its line end.
-        std::size_t start = 0;
-        std::size_t shown = std::min(verdict.length, LINE_BUFFER_SIZE - 1);
-        while (start < shown && (verdict.text[start] == '\f' || verdict.text[start] == ' '))
-            ++start;
-        while (shown > start && (verdict.text[shown - 1] == '\n' || verdict.text[shown - 1] == '\r'))
-            --shown;
-        write_text("typed line ");
-        write_number(verdict.typed_number);
-        write_text(": page header misread, passed over: ");
-        write_output(verdict.text + start, shown - start);
-        write_text("\n");
+    case header_finding::misread:
+        report_misread(verdict, "page header");
         return;
-    }
     case header_finding::other_listing:
         write_text("page ");
         write_number(header.page);
@@ -502,6 +512,13 @@ void take_header(listing_check &check, const line_verdict &verdict)
         write_typed_line_end(verdict.typed_number);
         return;
     }
+}
+
+// A parity line: kept for its page, or reported as misread.
+void take_parity(listing_check &check, const line_verdict &verdict)
+{
+    if (!take_parity_line(check, verdict.text, verdict.length))
+        report_misread(verdict, "parity line");
 }
 
 // A line written to FIXED, for the check: its letters when they are
@@ -524,6 +541,7 @@ void take_for_check(listing_check &check, const line_verdict &verdict)
     case line_outcome::retyped:
     case line_outcome::not_listing:
     case line_outcome::page_header:
+    case line_outcome::parity_line:
     case line_outcome::extra:
     case line_outcome::beyond_range:
         return;
@@ -559,6 +577,10 @@ bool settle_lines(listing_state &state, bool input_ended, line_verdict &verdict,
         if (verdict.outcome == line_outcome::page_header) {
             take_header(check, verdict);
             report_moved(counts);
+            continue;
+        }
+        if (verdict.outcome == line_outcome::parity_line) {
+            take_parity(check, verdict);
             continue;
         }
         report_verdict(verdict, counts);
@@ -892,6 +914,14 @@ void report_settled(const settled_line &settled)
     if (settled.how == settle_kind::as_typed)
         return;
     write_finding_start(settled.number);
+    if (settled.how == settle_kind::rebuilt) {
+        write_text("rebuilt from the page's parity lines");
+        if (settled.typed_number == 0)
+            write_text("\n");
+        else
+            write_typed_line_end(settled.typed_number);
+        return;
+    }
     if (settled.how == settle_kind::corrects_good)
         write_text("the check corrects a line that checked: ");
     else
@@ -980,6 +1010,26 @@ void report_pages(const check_record &record)
     write_text(verified == 1 ? " verified by its own check\n" : " verified by their own checks\n");
 }
 
+// Takes the settled lines, sorted, out of the lines to check, splitting a
+// run of missing lines around those rebuilt.
+void leave_out_settled(std::vector<check_entry> &to_check, const std::vector<std::uint32_t> &settled)
+{
+    std::vector<check_entry> kept;
+    for (const check_entry &entry : to_check) {
+        std::uint32_t from = entry.first;
+        std::uint32_t end = entry.first + entry.count;
+        auto line = std::lower_bound(settled.begin(), settled.end(), from);
+        for (; line != settled.end() && *line < end; ++line) {
+            if (*line > from)
+                kept.push_back({from, *line - from, entry.always_named});
+            from = *line + 1;
+        }
+        if (from < end)
+            kept.push_back({from, end - from, entry.always_named});
+    }
+    to_check = std::move(kept);
+}
+
 // What the check found, once FIXED is in place: lines past the end or
 // missing, every line it settled, and one line with the result.
 void report_check(const check_record &record)
@@ -998,6 +1048,8 @@ void report_check(const check_record &record)
         return;
     for (const settled_line &settled : record.settled)
         report_settled(settled);
+    if (record.parity_unused)
+        write_text("parity lines read, not used: this build rebuilds no lines from them (built without libfec)\n");
     report_pages(record);
     write_text("check ");
     write_check(record.check);
@@ -1063,6 +1115,8 @@ void take_settled(const check_record &record, tally &counts)
         ++counts.fixed;
         if (settled.was == line_certainty::known)
             --counts.good;
+        else if (settled.was == line_certainty::missing)
+            --counts.missing;
         else if (settled.was == line_certainty::ambiguous)
             --counts.ambiguous;
         else if (settled.was == line_certainty::unrepaired)
@@ -1089,16 +1143,16 @@ void take_settled(const check_record &record, tally &counts)
             if (settled.how != settle_kind::as_typed)
                 settled_numbers.push_back(settled.number);
         std::sort(settled_numbers.begin(), settled_numbers.end());
+        leave_out_settled(counts.to_check, settled_numbers);
         std::erase_if(counts.to_check, [&](const check_entry &line) {
-            return !line.missing && (std::binary_search(settled_numbers.begin(), settled_numbers.end(), line.first) ||
-                                     !named_to_compare(record, line.first));
+            return !line.always_named && !named_to_compare(record, line.first);
         });
         for (const settled_line &settled : record.settled)
             if (settled.how == settle_kind::as_typed && named_to_compare(record, settled.number))
                 note_to_check(counts, settled.number, 1);
     }
     if (record.past_end_count > 0)
-        note_to_check(counts, record.past_end_first, record.past_end_count);
+        note_to_check(counts, record.past_end_first, record.past_end_count, true);
 }
 
 } // namespace

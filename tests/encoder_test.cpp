@@ -300,7 +300,41 @@ TEST(TextPages, LaidOutPageByPageFromAFileAndFromAPipe)
             EXPECT_EQ(header.check, read_twice.check);
             EXPECT_EQ(header.page, page);
             EXPECT_EQ(text.substr(header_end, 2), "\n\n");
-            lines += text.substr(header_end + 2);
+            // The parity lines follow a blank line, each of this page and
+            // in order, and rebuild any six lines of it.
+            std::size_t lines_end = text.find("\n\n", header_end + 2);
+            std::size_t line_count = page_bytes / LINE_BYTES;
+            ASSERT_EQ(lines_end == std::string::npos, !parity_available() || line_count == 0);
+            lines += text.substr(header_end + 2,
+                                 lines_end == std::string::npos ? lines_end : lines_end + 1 - header_end - 2);
+            if (lines_end == std::string::npos) {
+                start = end + 1;
+                continue;
+            }
+            unsigned char parity[PARITY_LINES][LINE_BYTES];
+            bool parity_known[PARITY_LINES];
+            std::size_t place = lines_end + 2;
+            for (std::size_t index = 0; index < PARITY_LINES; ++index) {
+                std::size_t line_end = text.find('\n', place);
+                ASSERT_NE(line_end, std::string::npos);
+                parity_line read;
+                ASSERT_EQ(read_parity_line(text.data() + place, line_end - place, read), parity_reading::parity);
+                EXPECT_EQ(read.page, page);
+                EXPECT_EQ(read.index, index + 1);
+                std::memcpy(parity[index], read.bytes, LINE_BYTES);
+                parity_known[index] = true;
+                place = line_end + 1;
+            }
+            EXPECT_EQ(place, text.size());
+            std::vector<unsigned char> rebuilt(all + first_byte, all + first_byte + page_bytes);
+            bool lost[PARITY_PAGE_LINES] = {};
+            for (std::size_t line = 0; line < line_count && line < PARITY_LINES; ++line) {
+                lost[line_count - 1 - line] = true;
+                std::fill_n(rebuilt.begin() + static_cast<std::ptrdiff_t>((line_count - 1 - line) * LINE_BYTES),
+                            LINE_BYTES, 0x5A);
+            }
+            EXPECT_TRUE(rebuild_page(rebuilt.data(), line_count, lost, parity, parity_known));
+            EXPECT_TRUE(std::equal(rebuilt.begin(), rebuilt.end(), all + first_byte));
             // The form feed stands at the start of the next page's header.
             start = end + 1;
         }

@@ -1,6 +1,7 @@
 #include "file_holding.h"
 #include "format.h"
 #include "letter_nibbles.h"
+#include "page_parity.h"
 
 #include <gtest/gtest.h>
 
@@ -167,3 +168,92 @@ TEST(ReadInputLine, SmallBuffers)
 }
 
 } // namespace
+
+// A parity line reads back as written; a misread one is known by its sum,
+// and no header or listing line is taken for one.
+TEST(ParityLine, ReadsAsWrittenAndKnowsAMisreadOne)
+{
+    parity_line written;
+    written.page = 143;
+    written.index = 6;
+    for (std::size_t byte = 0; byte < LINE_BYTES; ++byte)
+        written.bytes[byte] = static_cast<unsigned char>(byte * 37 + 5);
+    char text[PARITY_LINE_MAX];
+    std::string line(text, format_parity_line(written, text));
+    EXPECT_EQ(line.size(), 46u);
+    parity_line read;
+    ASSERT_EQ(read_parity_line(line.data(), line.size(), read), parity_reading::parity);
+    EXPECT_EQ(read.page, written.page);
+    EXPECT_EQ(read.index, written.index);
+    EXPECT_EQ(std::memcmp(read.bytes, written.bytes, LINE_BYTES), 0);
+
+    struct reading_case {
+        const char *name;
+        std::string line;
+        parity_reading expected;
+    };
+    std::string letter_wrong = line;
+    letter_wrong[13] = letter_wrong[13] == 'R' ? 'T' : 'R';
+    std::string mark_misread = line;
+    mark_misread[0] = 'N';
+    std::string sum_misread = line;
+    sum_misread.back() = sum_misread.back() == '0' ? '1' : '0';
+    const std::vector<reading_case> cases = {
+        {"as written, behind spaces and with a line end", "  " + line + "\r\n", parity_reading::parity},
+        {"a letter misread", letter_wrong, parity_reading::unreadable},
+        {"its sum misread", sum_misread, parity_reading::unreadable},
+        {"the mark with one character misread", mark_misread, parity_reading::parity},
+        {"a group lost", line.substr(0, 11) + line.substr(16), parity_reading::unreadable},
+        {"index past the parity lines", "MNBV 1 7 RRRR RRRR RRRR RRRR RRRR RRRR 12345", parity_reading::unreadable},
+        {"a page header", "VBNM 1 1 1000 1000 1 RBHM THCJ MJTD NJBU 45098", parity_reading::not_parity},
+        {"a listing line", "1000 MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},
+        {"a listing line whose number was lost", "MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},
+    };
+    for (const reading_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(read_parity_line(test.line.data(), test.line.size(), read), test.expected);
+    }
+}
+
+// Six parity lines rebuild any six of a page's lines and parity lines
+// lost, and three lines wrong that nobody knows of; seven lost are too many.
+TEST(PageParity, RebuildsUpToSixLostLines)
+{
+    if (!parity_available())
+        GTEST_SKIP() << "built without libfec";
+    for (std::size_t count : {1, 7, 59, 60}) {
+        SCOPED_TRACE(count);
+        std::vector<unsigned char> page(count * LINE_BYTES);
+        for (std::size_t byte = 0; byte < page.size(); ++byte)
+            page[byte] = static_cast<unsigned char>(byte * 131 + byte / 7);
+        unsigned char parity[PARITY_LINES][LINE_BYTES];
+        ASSERT_TRUE(page_parity(page.data(), count, parity));
+        for (std::size_t lost_lines = 0; lost_lines <= PARITY_LINES + 1; ++lost_lines) {
+            SCOPED_TRACE(lost_lines);
+            // Lines from the middle of the page lost, then parity lines.
+            std::vector<unsigned char> damaged = page;
+            bool lost[PARITY_PAGE_LINES] = {};
+            bool parity_known[PARITY_LINES] = {true, true, true, true, true, true};
+            std::size_t from_lines = std::min(lost_lines, count);
+            for (std::size_t index = 0; index < from_lines; ++index) {
+                std::size_t line = (count / 2 + index) % count;
+                lost[line] = true;
+                damaged[line * LINE_BYTES + index % LINE_BYTES] ^= 0xA5;
+            }
+            for (std::size_t index = from_lines; index < lost_lines; ++index)
+                parity_known[index - from_lines] = false;
+            bool rebuilt = rebuild_page(damaged.data(), count, lost, parity, parity_known);
+            EXPECT_EQ(rebuilt, lost_lines <= PARITY_LINES);
+            if (rebuilt) {
+                EXPECT_EQ(damaged, page);
+            }
+        }
+        std::vector<unsigned char> wrong = page;
+        for (std::size_t index = 0; index < std::min<std::size_t>(3, count); ++index)
+            wrong[(index * 17 % count) * LINE_BYTES + index] ^= 0x3C;
+        bool none_lost[PARITY_PAGE_LINES] = {};
+        const bool all_known[PARITY_LINES] = {true, true, true, true, true, true};
+        EXPECT_TRUE(rebuild_page(wrong.data(), count, none_lost, parity, all_known));
+        EXPECT_EQ(wrong, page);
+    }
+}

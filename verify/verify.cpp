@@ -482,15 +482,35 @@ header_finding take_page_header(listing_check &check, const char *line, std::siz
     return header_finding::taken;
 }
 
+bool take_parity_line(listing_check &check, const char *line, std::size_t length)
+{
+    parity_line read;
+    if (read_parity_line(line, length, read) != parity_reading::parity)
+        return false;
+    check.parity.push_back(read);
+    return true;
+}
+
 void take_missing_lines(listing_check &check, std::uint32_t count)
 {
     // The zero bytes of missing lines go in when the next line comes.
+    if (check.placeholders_count == 0 || check.placeholders_first + check.placeholders_count != check.fixed_lines) {
+        check.placeholders_first = check.fixed_lines;
+        check.placeholders_count = 0;
+    }
+    check.placeholders_count += count;
     check.fixed_lines += count;
 }
 
 void take_check_line(listing_check &check, const check_line &line)
 {
     std::uint64_t fixed_index = check.fixed_lines++;
+    // The placeholders just before this line stand for the lines it leaves
+    // missing, when they are as many.
+    std::uint64_t placeholders_first = check.placeholders_first;
+    std::uint64_t placeholders_count =
+        check.placeholders_first + check.placeholders_count == fixed_index ? check.placeholders_count : 0;
+    check.placeholders_count = 0;
     if (line.number < FIRST_LINE_NUMBER)
         return;
     std::uint64_t line_index = line.number - FIRST_LINE_NUMBER;
@@ -523,7 +543,9 @@ void take_check_line(listing_check &check, const check_line &line)
         }
     }
     if (check.line_count < line_index)
-        check.missing.push_back({check.line_count, line_index - 1});
+        check.missing.push_back(
+            {check.line_count, line_index - 1,
+             placeholders_count == line_index - check.line_count ? placeholders_first : NO_FIXED_LINE});
     while (check.line_count < line_index) {
         const unsigned char zeros[LINE_BYTES] = {};
         add_line(check, zeros);
@@ -736,6 +758,146 @@ void sort_by_place(std::vector<settled_line> &settled)
     });
 }
 
+// The parity lines read, by their page.
+std::vector<parity_line> parity_by_page(const listing_check &check)
+{
+    std::vector<parity_line> sorted = check.parity;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const parity_line &one, const parity_line &other) { return one.page < other.page; });
+    return sorted;
+}
+
+// The parity lines of page (from those sorted by page) into parity; known[k]
+// says whether line k + 1 was read, always alike. Returns how many were.
+std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32_t page,
+                             unsigned char (*parity)[LINE_BYTES], bool *known)
+{
+    bool differs[PARITY_LINES] = {};
+    std::fill(known, known + PARITY_LINES, false);
+    auto first = std::lower_bound(sorted.begin(), sorted.end(), page,
+                                  [](const parity_line &line, std::uint32_t number) { return line.page < number; });
+    for (auto line = first; line != sorted.end() && line->page == page; ++line) {
+        std::size_t index = line->index - 1;
+        if (known[index] && std::memcmp(parity[index], line->bytes, LINE_BYTES) != 0)
+            differs[index] = true;
+        known[index] = true;
+        std::memcpy(parity[index], line->bytes, LINE_BYTES);
+    }
+    std::size_t count = 0;
+    for (std::size_t index = 0; index < PARITY_LINES; ++index) {
+        known[index] = known[index] && !differs[index];
+        count += known[index] ? 1 : 0;
+    }
+    return count;
+}
+
+// The missing run that holds the line at line_index, or nullptr.
+const missing_run *missing_run_of(const listing_check &check, std::uint64_t line_index)
+{
+    auto run = std::lower_bound(check.missing.begin(), check.missing.end(), line_index,
+                                [](const missing_run &gap, std::uint64_t index) { return gap.last < index; });
+    return run != check.missing.end() && run->first <= line_index ? &*run : nullptr;
+}
+
+// How sure a page's line is before its parity lines are used.
+enum class line_doubt : std::uint8_t { known, fixed, lost };
+
+// The page's lines rebuilt from its parity lines, when the result gives the
+// page's own check: first with every line in doubt taken as lost, then with
+// the fixes taken as made, so that more lines lost than the parity lines
+// can rebuild still leave a chance. A line that changes goes to settled;
+// nothing does when the page is not rebuilt, nor when a missing line has
+// no placeholder in FIXED to put it in.
+bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
+                         const page_record &page, std::vector<settled_line> &settled)
+{
+    std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
+    std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
+    auto count = static_cast<std::size_t>(last - first + 1);
+    if (!check.kept_all || !parity_available() || count > PARITY_PAGE_LINES || last >= check.line_count)
+        return false;
+    unsigned char parity[PARITY_LINES][LINE_BYTES];
+    bool parity_known[PARITY_LINES];
+    if (read_page_parity(parity_read, page.page, parity, parity_known) == 0)
+        return false;
+    unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
+    line_doubt doubt[PARITY_PAGE_LINES] = {};
+    const open_line *open_of[PARITY_PAGE_LINES] = {};
+    for (std::size_t line = 0; line < count; ++line) {
+        std::memcpy(taken + line * LINE_BYTES, check.kept[first + line].data(), LINE_BYTES);
+        if (missing_run_of(check, first + line) != nullptr)
+            doubt[line] = line_doubt::lost;
+    }
+    auto open = std::lower_bound(check.open.begin(), check.open.end(), first,
+                                 [](const open_line &line, std::uint64_t index) { return line.line_index < index; });
+    for (; open != check.open.end() && open->line_index <= last; ++open) {
+        std::size_t line = open->line_index - first;
+        open_of[line] = &*open;
+        doubt[line] = open->certainty == line_certainty::fixed ? line_doubt::fixed : line_doubt::lost;
+        if (open->certainty == line_certainty::fixed)
+            std::memcpy(taken + line * LINE_BYTES, open->fix, LINE_BYTES);
+    }
+    for (line_doubt fixes : {line_doubt::fixed, line_doubt::lost}) {
+        bool lost[PARITY_PAGE_LINES] = {};
+        for (std::size_t line = 0; line < count; ++line)
+            lost[line] = doubt[line] == line_doubt::lost || doubt[line] == fixes;
+        unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
+        std::memcpy(lines, taken, count * LINE_BYTES);
+        if (!rebuild_page(lines, count, lost, parity, parity_known) ||
+            crc64(lines, count * LINE_BYTES) != page.page_check)
+            continue;
+        std::vector<settled_line> rebuilt;
+        for (std::size_t line = 0; line < count; ++line) {
+            const unsigned char *bytes = lines + line * LINE_BYTES;
+            // A line read right, or a fix made right, stays as it is.
+            if (doubt[line] != line_doubt::lost && std::memcmp(bytes, taken + line * LINE_BYTES, LINE_BYTES) == 0)
+                continue;
+            settled_line &settled_one = rebuilt.emplace_back();
+            settled_one.number = page.first_line + static_cast<std::uint32_t>(line);
+            settled_one.how = settle_kind::rebuilt;
+            bytes_to_letters(bytes, settled_one.letters);
+            if (const open_line *typed = open_of[line]) {
+                settled_one.fixed_index = typed->fixed_index;
+                settled_one.typed_number = typed->typed_number;
+                settled_one.was = typed->certainty;
+            } else if (const missing_run *gap = missing_run_of(check, first + line)) {
+                if (gap->fixed_first == NO_FIXED_LINE)
+                    return false;
+                settled_one.fixed_index = gap->fixed_first + (first + line - gap->first);
+                settled_one.was = line_certainty::missing;
+            } else {
+                line_places place = place_of(check, first + line);
+                settled_one.fixed_index = place.fixed_index;
+                settled_one.typed_number = place.typed_number;
+                settled_one.was = line_certainty::known;
+            }
+        }
+        settled.insert(settled.end(), rebuilt.begin(), rebuilt.end());
+        return true;
+    }
+    return false;
+}
+
+// Whether a line missing inside the listing stands outside every verified
+// page: only then is the whole listing's check not to be compared.
+bool missing_outside_verified(const listing_check &check, const std::vector<page_result> &pages)
+{
+    for (const missing_run &gap : check.missing) {
+        std::uint64_t line_index = gap.first;
+        while (line_index <= gap.last) {
+            auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
+            auto page = std::find_if(pages.begin(), pages.end(), [&](const page_result &result) {
+                return result.status == check_status::verified && result.first_line <= number &&
+                       number <= result.last_line;
+            });
+            if (page == pages.end())
+                return true;
+            line_index = page->last_line - FIRST_LINE_NUMBER + 1;
+        }
+    }
+    return false;
+}
+
 // Every page with a check of its own is compared on its own once its lines
 // are all in, and settled by the search over its lines alone; each gets a
 // share of what the budget has left. The settled lines of the pages that
@@ -746,6 +908,7 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
     std::size_t left = 0;
     for (const page_record &page : check.pages)
         left += page.has_page_check ? 1 : 0;
+    std::vector<parity_line> parity_read = parity_by_page(check);
     for (const page_record &page : check.pages) {
         if (!page.has_page_check)
             continue;
@@ -760,6 +923,10 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
             result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
             record.search_cut = record.search_cut || !check.kept_all;
             --left;
+            if (rebuild_from_parity(check, parity_read, page, settled)) {
+                result.status = check_status::verified;
+                result.rebuilt = true;
+            }
             continue;
         }
         listing_check view = page_listing(check, page);
@@ -776,6 +943,13 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
             settled.insert(settled.end(), found.settled.begin(), found.settled.end());
             continue;
         }
+        if (rebuild_from_parity(check, parity_read, page, settled)) {
+            result.status = check_status::verified;
+            result.rebuilt = true;
+            result.to_compare.clear();
+            result.compare_first = false;
+            continue;
+        }
         // A page that does not match doubts its fixes even when the whole
         // listing cannot be compared; their text is the listing's, not the
         // page's, which goes with it.
@@ -787,6 +961,9 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
             doubted.push_back(line);
         }
     }
+    record.parity_unused = !parity_available() && !check.parity.empty() &&
+                           std::any_of(record.pages.begin(), record.pages.end(),
+                                       [](const page_result &page) { return page.status != check_status::verified; });
 }
 
 } // namespace
@@ -812,7 +989,7 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
     std::vector<settled_line> settled;
     std::vector<settled_line> doubted;
     settle_pages(check, tools, budget, record, settled, doubted);
-    if (check.lines_missing || record.missing_count > 0) {
+    if ((check.lines_missing && missing_outside_verified(check, record.pages)) || record.missing_count > 0) {
         record.status = check_status::lines_missing;
         record.settled = std::move(settled);
         record.settled.insert(record.settled.end(), doubted.begin(), doubted.end());

@@ -10,6 +10,7 @@
 #include "line_repair.h"
 #include "listing_limits.h"
 #include "page_header.h"
+#include "page_parity.h"
 
 #include <array>
 #include <cstddef>
@@ -22,6 +23,7 @@ enum class line_certainty : std::uint8_t {
     fixed,      // one repair applied, which the check may find wrong
     ambiguous,  // several possible repairs
     unrepaired, // no repair found
+    missing,    // not typed: a placeholder stands in FIXED
 };
 
 // A line as written to FIXED, in listing order.
@@ -58,10 +60,16 @@ struct line_places {
     std::uint64_t typed_number = 0;
 };
 
-// A run of lines missing inside the listing, by their place.
+// Where no placeholder stands in FIXED for a missing line.
+inline constexpr std::uint64_t NO_FIXED_LINE = UINT64_MAX;
+
+// A run of lines missing inside the listing, by their place, and the
+// place in FIXED of the first one's placeholder, the others' following it
+// (NO_FIXED_LINE when FIXED has none for them).
 struct missing_run {
     std::uint64_t first = 0;
     std::uint64_t last = 0;
+    std::uint64_t fixed_first = NO_FIXED_LINE;
 };
 
 // A printed page, as its header gives it.
@@ -101,6 +109,11 @@ struct listing_check {
     // The pages whose headers were read, by their first line.
     std::vector<page_record> pages;
     std::uint64_t fixed_lines = 0; // lines written to FIXED so far
+    // The placeholders of missing lines written last, for the next line.
+    std::uint64_t placeholders_first = 0;
+    std::uint64_t placeholders_count = 0;
+    // The parity lines read, in the order typed.
+    std::vector<parity_line> parity;
     // Lines past the end that the page headers give, left out of the check.
     std::uint32_t past_end_first = 0;
     std::uint32_t past_end_last = 0;
@@ -128,6 +141,10 @@ enum class header_finding {
 // header with one slip is mended (mend_page_header), once a header has
 // given the listing's length only to a header of that listing.
 header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header);
+
+// Reads a line that velkfix took for a parity line and keeps it for its
+// page. False when it does not read (read_parity_line).
+bool take_parity_line(listing_check &check, const char *line, std::size_t length);
 
 // Takes the next line written to FIXED. A line whose number is not ahead of
 // the last one replaces it when that one was left open (a line typed
@@ -164,6 +181,7 @@ enum class settle_kind : std::uint8_t {
     several_errors, // letters that more than one error explains
     corrects_good,  // a line that checked, which holds errors its checksum does not show
     as_typed,       // a fix the check puts in doubt, written back as typed
+    rebuilt,        // rebuilt from its page's parity lines; was missing too
 };
 
 struct settled_line {
@@ -188,6 +206,8 @@ struct page_result {
     // verified, lines_missing (not compared), or why the search could not
     // choose; too_many also when the lines' bytes were not kept.
     check_status status = check_status::not_known;
+    // Verified once lines were rebuilt from its parity lines.
+    bool rebuilt = false;
     std::vector<std::uint32_t> to_compare;
     // to_compare names only the lines to compare first: once they are typed
     // again, the check chooses among the page's other lines in doubt.
@@ -221,6 +241,9 @@ struct check_record {
     bool search_cut = false;
     // Each page that carries a check of its own, by its first line.
     std::vector<page_result> pages;
+    // Parity lines were read for a page not verified, and the build has
+    // no code to rebuild it from them.
+    bool parity_unused = false;
 };
 
 // The most steps the search takes, over all its parts.

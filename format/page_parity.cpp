@@ -1,0 +1,132 @@
+#include "page_parity.h"
+
+#include "crc64.h"
+#include "format.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t MARK_LENGTH = sizeof PARITY_MARK - 1;
+constexpr std::size_t GROUPS = 6;
+constexpr std::size_t GROUP_LETTERS = 4;
+// The mark, the page, the index, the groups and the sum.
+constexpr std::size_t PARITY_WORDS = 3 + GROUPS + 1;
+constexpr std::uint64_t SUM_MODULUS = 100000;
+constexpr std::size_t SUM_DIGITS = 5;
+
+struct word {
+    const char *start;
+    std::size_t length;
+};
+
+bool is_blank(char character)
+{
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+// Splits the line into its first PARITY_WORDS + 1 words; returns how many.
+std::size_t split_words(const char *line, std::size_t length, word *words)
+{
+    std::size_t count = 0;
+    std::size_t place = 0;
+    while (count < PARITY_WORDS + 1) {
+        while (place < length && is_blank(line[place]))
+            ++place;
+        if (place == length)
+            break;
+        std::size_t start = place;
+        while (place < length && !is_blank(line[place]))
+            ++place;
+        words[count++] = {line + start, place - start};
+    }
+    return count;
+}
+
+bool read_number(const word &field, std::uint64_t *value)
+{
+    const char *end = field.start + field.length;
+    if (field.length == 0 || field.length > 10)
+        return false;
+    for (const char *digit = field.start; digit < end; ++digit)
+        if (*digit < '0' || *digit > '9')
+            return false;
+    return std::from_chars(field.start, end, *value).ptr == end;
+}
+
+// The text before the sum, without the space before it.
+std::size_t format_fields(const parity_line &line, char *text)
+{
+    char *end = text;
+    std::memcpy(end, PARITY_MARK, MARK_LENGTH);
+    end += MARK_LENGTH;
+    *end++ = ' ';
+    end = std::to_chars(end, text + PARITY_LINE_MAX, line.page).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, text + PARITY_LINE_MAX, line.index).ptr;
+    for (std::size_t byte = 0; byte < LINE_BYTES; ++byte) {
+        if (byte % 2 == 0)
+            *end++ = ' ';
+        *end++ = code_alphabet[line.bytes[byte] >> 4];
+        *end++ = code_alphabet[line.bytes[byte] & 0x0F];
+    }
+    return static_cast<std::size_t>(end - text);
+}
+
+std::uint64_t parity_sum(const char *text, std::size_t length)
+{
+    return crc64(reinterpret_cast<const unsigned char *>(text), length) % SUM_MODULUS;
+}
+
+} // namespace
+
+std::size_t format_parity_line(const parity_line &line, char *text)
+{
+    std::size_t length = format_fields(line, text);
+    std::uint64_t sum = parity_sum(text, length);
+    text[length++] = ' ';
+    for (std::size_t digit = SUM_DIGITS; digit-- > 0; sum /= 10)
+        text[length + digit] = static_cast<char>('0' + sum % 10);
+    return length + SUM_DIGITS;
+}
+
+parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read)
+{
+    word words[PARITY_WORDS + 1];
+    std::size_t count = split_words(line, length, words);
+    if (count < 2 || words[0].length != MARK_LENGTH)
+        return parity_reading::not_parity;
+    std::size_t matching = 0;
+    for (std::size_t index = 0; index < MARK_LENGTH; ++index)
+        matching += words[0].start[index] == PARITY_MARK[index] ? 1 : 0;
+    std::uint64_t page = 0;
+    if (matching + 1 < MARK_LENGTH || !read_number(words[1], &page))
+        return parity_reading::not_parity;
+    std::uint64_t index = 0;
+    std::uint64_t sum = 0;
+    if (count < PARITY_WORDS || page > UINT32_MAX || !read_number(words[2], &index) || index == 0 ||
+        index > PARITY_LINES || words[PARITY_WORDS - 1].length != SUM_DIGITS ||
+        !read_number(words[PARITY_WORDS - 1], &sum))
+        return parity_reading::unreadable;
+    parity_line taken;
+    taken.page = static_cast<std::uint32_t>(page);
+    taken.index = static_cast<std::uint32_t>(index);
+    for (std::size_t group = 0; group < GROUPS; ++group) {
+        const word &letters = words[3 + group];
+        if (letters.length != GROUP_LETTERS)
+            return parity_reading::unreadable;
+        for (std::size_t place = 0; place < GROUP_LETTERS; ++place) {
+            std::uint8_t nibble = letter_value(letters.start[place]);
+            if (nibble == INVALID_LETTER)
+                return parity_reading::unreadable;
+            unsigned char &byte = taken.bytes[group * 2 + place / 2];
+            byte = static_cast<unsigned char>(place % 2 == 0 ? nibble << 4 : byte | nibble);
+        }
+    }
+    char text[PARITY_LINE_MAX];
+    if (parity_sum(text, format_fields(taken, text)) != sum)
+        return parity_reading::unreadable;
+    read = taken;
+    return parity_reading::parity;
+}
