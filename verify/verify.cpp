@@ -684,6 +684,35 @@ void sort_by_place(std::vector<settled_line> &settled)
 // are all in, and settled by the search over its lines alone; each gets a
 // share of what the budget has left. The settled lines of the pages that
 // match go to settled.
+// One page's check, within part of the budget; the settled lines of a page
+// that matches go to settled. False when its lines were not all there to
+// compare.
+bool settle_one_page(const listing_check &check, const page_record &page, search_tools &tools, search_budget &part,
+                     page_result &result, bool &search_cut, std::vector<settled_line> &settled)
+{
+    result.page = page.page;
+    result.page_count = page.page_count;
+    result.first_line = page.first_line;
+    result.last_line = page.last_line;
+    std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
+    std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
+    if (!check.kept_all || lines_missing_in(check, first, last)) {
+        result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
+        search_cut = search_cut || !check.kept_all;
+        return false;
+    }
+    listing_check view = page_listing(check, page);
+    check_record found;
+    search_listing(view, tools, part, found);
+    search_cut = search_cut || found.search_cut;
+    result.status = found.status;
+    result.to_compare = found.to_compare;
+    if (found.status == check_status::verified)
+        for (const settled_line &line : found.settled)
+            settled.push_back(line);
+    return true;
+}
+
 void settle_pages(const listing_check &check, search_tools &tools, search_budget &budget, check_record &record,
                   std::vector<settled_line> &settled)
 {
@@ -694,30 +723,10 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
         if (!page.has_page_check)
             continue;
         page_result &result = record.pages.emplace_back();
-        result.page = page.page;
-        result.page_count = page.page_count;
-        result.first_line = page.first_line;
-        result.last_line = page.last_line;
-        std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
-        std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
-        if (!check.kept_all || lines_missing_in(check, first, last)) {
-            result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
-            record.search_cut = record.search_cut || !check.kept_all;
-            --left;
-            continue;
-        }
-        listing_check view = page_listing(check, page);
         search_budget part = budget_part(budget, left--);
         std::uint64_t given = part.left;
-        check_record found;
-        search_listing(view, tools, part, found);
-        give_back(budget, given, part);
-        record.search_cut = record.search_cut || found.search_cut;
-        result.status = found.status;
-        result.to_compare = found.to_compare;
-        if (found.status == check_status::verified)
-            for (const settled_line &line : found.settled)
-                settled.push_back(line);
+        if (settle_one_page(check, page, tools, part, result, record.search_cut, settled))
+            give_back(budget, given, part);
     }
 }
 
@@ -758,4 +767,15 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
     }
     sort_by_place(record.settled);
     return record;
+}
+
+page_result settle_page(const listing_check &check, const page_record &page, std::vector<settled_line> &settled,
+                        std::uint64_t steps)
+{
+    search_budget budget{steps, false};
+    search_tools tools;
+    page_result result;
+    bool search_cut = false;
+    settle_one_page(check, page, tools, budget, result, search_cut, settled);
+    return result;
 }

@@ -1,0 +1,105 @@
+#include "line_input.h"
+
+#include <histedit.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+// The line editor and its history; the prompt as el_gets asks for it.
+struct line_input {
+    EditLine *editor = nullptr;
+    History *history = nullptr;
+    char prompt[64] = {};
+    bool interrupted = false;
+};
+
+namespace {
+
+constexpr int HISTORY_LINES = 200;
+
+char *current_prompt(EditLine *editor)
+{
+    void *data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    return static_cast<line_input *>(data)->prompt;
+}
+
+// Ctrl-C ends the line as Ctrl-D does, marked so: the terminal delivers
+// it as a key while the line is edited, not as a signal, so that the
+// session ends through its own way out.
+unsigned char interrupt_line(EditLine *editor, int)
+{
+    void *data = nullptr;
+    el_get(editor, EL_CLIENTDATA, &data);
+    static_cast<line_input *>(data)->interrupted = true;
+    return CC_EOF;
+}
+
+} // namespace
+
+bool line_input_edits()
+{
+    return true;
+}
+
+line_input *open_line_input(const char *tool)
+{
+    auto *input = new line_input;
+    input->editor = el_init(tool, stdin, stdout, stderr);
+    input->history = history_init();
+    if (input->editor == nullptr || input->history == nullptr) {
+        close_line_input(input);
+        return nullptr;
+    }
+    HistEvent event;
+    history(input->history, &event, H_SETSIZE, HISTORY_LINES);
+    el_set(input->editor, EL_CLIENTDATA, input);
+    el_set(input->editor, EL_PROMPT, current_prompt);
+    el_set(input->editor, EL_EDITOR, "emacs");
+    el_set(input->editor, EL_HIST, history, input->history);
+    el_set(input->editor, EL_SETTY, "-d", "-isig", nullptr);
+    el_set(input->editor, EL_ADDFN, "velk-interrupt", "end the session", interrupt_line);
+    el_set(input->editor, EL_BIND, "^C", "velk-interrupt", nullptr);
+    return input;
+}
+
+void close_line_input(line_input *input)
+{
+    if (input == nullptr)
+        return;
+    if (input->editor != nullptr)
+        el_end(input->editor);
+    if (input->history != nullptr)
+        history_end(input->history);
+    delete input;
+}
+
+input_event read_typed_entry(line_input &input, const char *prompt, const char *ready, char *line, std::size_t size,
+                             std::size_t *length)
+{
+    std::snprintf(input.prompt, sizeof input.prompt, "%s", prompt);
+    input.interrupted = false;
+    if (ready[0] != '\0')
+        el_push(input.editor, ready);
+    int count = 0;
+    const char *typed = el_gets(input.editor, &count);
+    if (typed == nullptr || count <= 0) {
+        // The line is left as it stood: the next output starts a new one.
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        return input.interrupted ? input_event::interrupt : input_event::ended;
+    }
+    std::size_t taken = std::strlen(typed);
+    while (taken > 0 && (typed[taken - 1] == '\n' || typed[taken - 1] == '\r'))
+        --taken;
+    taken = std::min(taken, size - 1);
+    std::memcpy(line, typed, taken);
+    line[taken] = '\0';
+    *length = taken;
+    if (taken > 0) {
+        HistEvent event;
+        history(input.history, &event, H_ENTER, line);
+    }
+    return input_event::line;
+}
