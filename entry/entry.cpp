@@ -116,16 +116,18 @@ bool all_good(const entry_listing &listing, std::uint32_t first, std::uint32_t l
     return true;
 }
 
-// The lines typed, up to last, as velkfix hands a repaired listing to the
-// check: good lines known, the others open, searched from what was typed.
-listing_check listing_for_check(const entry_listing &listing, std::uint32_t last)
+// The lines typed from first to last, as velkfix hands a repaired listing
+// to the check: good lines known, the others open, searched from what was
+// typed. The lines before first stand as missing, which a page's check
+// does not look at.
+listing_check listing_for_check(const entry_listing &listing, std::uint32_t first, std::uint32_t last)
 {
     listing_check check;
     take_given_check(check, listing.check);
     check.length_known = listing.length_known;
     check.byte_count = listing.byte_count;
     check.pages = listing.pages;
-    for (std::uint32_t number = FIRST_LINE_NUMBER; number <= last; ++number) {
+    for (std::uint32_t number = first; number <= last; ++number) {
         const entered_line &entered = listing.lines[number - FIRST_LINE_NUMBER];
         check_line line;
         line.number = number;
@@ -315,7 +317,7 @@ page_result check_entry_page(const entry_listing &listing, const page_record &pa
         result.status = check_status::verified;
         return result;
     }
-    return settle_page(listing_for_check(listing, page.last_line), page, settled);
+    return settle_page(listing_for_check(listing, page.first_line, page.last_line), page, settled);
 }
 
 check_record check_entry_listing(const entry_listing &listing)
@@ -323,7 +325,7 @@ check_record check_entry_listing(const entry_listing &listing)
     if (!listing.check_known)
         return {};
     auto last = static_cast<std::uint32_t>(FIRST_LINE_NUMBER - 1 + listing.lines.size());
-    listing_check check = listing_for_check(listing, last);
+    listing_check check = listing_for_check(listing, FIRST_LINE_NUMBER, last);
     // Pages verified as they ended need no search again.
     check.pages.clear();
     return settle_listing(check);
