@@ -1,5 +1,6 @@
 #include "velktype.h"
 
+#include "checker.h"
 #include "entry.h"
 #include "format.h"
 #include "frame.h"
@@ -128,8 +129,17 @@ bool read_file(session &run, bool *ends_in_line_end)
     while (read_input_line(piece, sizeof piece, &length) != nullptr) {
         bool whole = length > 0 && piece[length - 1] == '\n';
         if (line_start) {
+            std::uint32_t number = next_number(run);
             entered_line &line = run.listing.lines.emplace_back();
-            read_entered_line(piece, whole ? length - 1 : length, next_number(run) - 1, line);
+            // A line velktype wrote is canonical: one vector pass judges it.
+            const char *group_text = nullptr;
+            if (whole && check_canonical_line(piece, length, number, &group_text) == length) {
+                for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+                    std::memcpy(line.letters + group * GROUP_LENGTH, group_text + group * (GROUP_LENGTH + 1),
+                                GROUP_LENGTH);
+            } else {
+                read_entered_line(piece, whole ? length - 1 : length, number, line);
+            }
         }
         line_start = whole;
     }
