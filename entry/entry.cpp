@@ -43,7 +43,8 @@ void write_repairs(entry_verdict &verdict, const repair_list &list)
     for (std::size_t index = 0; index < shown; ++index) {
         if (index > 0)
             append_words(verdict, index + 1 == list.count ? " or " : "; ");
-        append_words(verdict, text, write_repair_text(list.items[index], text));
+        std::size_t length = write_repair_text(list.items[index], text);
+        append_words(verdict, text, length);
     }
     if (list.count > shown) {
         char count[24];
@@ -185,8 +186,8 @@ void judge_entry_line(const char *line, std::size_t length, std::uint32_t number
         verdict.other_number = other;
         append_words(verdict, "holds the letters of line ");
         char digits[16];
-        append_words(verdict, digits,
-                     static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, other).ptr - digits));
+        auto digit_count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, other).ptr - digits);
+        append_words(verdict, digits, digit_count);
         return;
     }
     repair_list list;
@@ -207,7 +208,8 @@ void judge_entry_line(const char *line, std::size_t length, std::uint32_t number
         return;
     }
     char text[REPAIR_TEXT_MAX];
-    append_words(verdict, text, write_no_repair_text(why_no_repair(typed, number), typed.middle_length, text));
+    std::size_t reason_length = write_no_repair_text(why_no_repair(typed, number), typed.middle_length, text);
+    append_words(verdict, text, reason_length);
 }
 
 void read_entered_line(const char *text, std::size_t length, std::uint32_t number, entered_line &line)
@@ -250,8 +252,7 @@ std::size_t write_entered_line(const entered_line &line, std::uint32_t number, c
         write_group_text(line.letters, group_text);
         return canonical_listing_line(number, group_text, text);
     }
-    std::size_t length = std::min(line.typed.size(), LINE_BUFFER_SIZE - 1);
-    std::memcpy(text, line.typed.data(), length);
+    std::size_t length = line.typed.copy(text, LINE_BUFFER_SIZE - 1);
     if (line.state == entered_state::misprint) {
         text[length++] = ' ';
         std::memcpy(text + length, MISPRINT_MARK, sizeof MISPRINT_MARK - 1);

@@ -1,12 +1,16 @@
 #include "line_input.h"
 
+#include "format.h"
+
+#include <cstdio>
 #include <histedit.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
-// The line editor and its history; the prompt as el_gets asks for it.
+// The line editor and its history; the prompt as el_gets asks for it. The
+// build takes this file or line_input_plain.cpp, never both.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct line_input {
     EditLine *editor = nullptr;
     History *history = nullptr;
@@ -78,7 +82,9 @@ void close_line_input(line_input *input)
 input_event read_typed_entry(line_input &input, const char *prompt, const char *ready, char *line, std::size_t size,
                              std::size_t *length)
 {
-    std::snprintf(input.prompt, sizeof input.prompt, "%s", prompt);
+    std::size_t prompt_length = std::min(std::strlen(prompt), sizeof input.prompt - 1);
+    std::memcpy(input.prompt, prompt, prompt_length);
+    input.prompt[prompt_length] = '\0';
     input.interrupted = false;
     if (ready[0] != '\0')
         el_push(input.editor, ready);
@@ -86,8 +92,8 @@ input_event read_typed_entry(line_input &input, const char *prompt, const char *
     const char *typed = el_gets(input.editor, &count);
     if (typed == nullptr || count <= 0) {
         // The line is left as it stood: the next output starts a new one.
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
+        write_text("\n");
+        flush_output();
         return input.interrupted ? input_event::interrupt : input_event::ended;
     }
     std::size_t taken = std::strlen(typed);

@@ -1,10 +1,14 @@
 #include "line_input.h"
 
+#include "format.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 // The terminal's own line input: its erase and kill keys edit the line.
+// The build takes this file or line_input_edit.cpp, never both.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct line_input {
     struct sigaction previous = {};
 };
@@ -48,15 +52,18 @@ void close_line_input(line_input *input)
 input_event read_typed_entry(line_input &, const char *prompt, const char *ready, char *line, std::size_t size,
                              std::size_t *length)
 {
-    if (ready[0] != '\0')
-        std::printf("  as typed: %s\n", ready);
-    std::fputs(prompt, stdout);
-    std::fflush(stdout);
+    if (ready[0] != '\0') {
+        write_text("  as typed: ");
+        write_text(ready);
+        write_text("\n");
+    }
+    write_text(prompt);
+    flush_output();
     interrupt_seen = 0;
     if (std::fgets(line, static_cast<int>(size), stdin) == nullptr) {
         std::clearerr(stdin);
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
+        write_text("\n");
+        flush_output();
         return interrupt_seen != 0 ? input_event::interrupt : input_event::ended;
     }
     std::size_t taken = std::strlen(line);
