@@ -326,6 +326,18 @@ check_record check_entry_listing(const entry_listing &listing)
     if (!listing.check_known)
         return {};
     auto last = static_cast<std::uint32_t>(FIRST_LINE_NUMBER - 1 + listing.lines.size());
+    // Good lines are compared at once. Without the listing's length a
+    // difference may be the lines still to type, and no search is made.
+    if (all_good(listing, FIRST_LINE_NUMBER, last) &&
+        (~lines_register(listing, FIRST_LINE_NUMBER, last) == listing.check || !listing.length_known)) {
+        check_record record;
+        record.check = listing.check;
+        record.line_count = listing.lines.size();
+        bool matches = ~lines_register(listing, FIRST_LINE_NUMBER, last) == listing.check;
+        record.status = matches ? check_status::verified : check_status::no_match;
+        record.nothing_in_doubt = true;
+        return record;
+    }
     listing_check check = listing_for_check(listing, FIRST_LINE_NUMBER, last);
     // Pages verified as they ended need no search again.
     check.pages.clear();

@@ -123,5 +123,7 @@ const page_record *page_of_line(const entry_listing &listing, std::uint32_t numb
 page_result check_entry_page(const entry_listing &listing, const page_record &page, std::vector<settled_line> &settled);
 
 // The listing's check over every line typed, as velkfix would make it of
-// the file with that check given: not_known without a check.
+// the file with that check given: not_known without a check. Lines that
+// are all good and do not match, while the listing's length is not known,
+// give no_match without a search: lines may be still to type.
 check_record check_entry_listing(const entry_listing &listing);

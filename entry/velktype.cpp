@@ -649,6 +649,10 @@ int report_end(session &run)
         return verdict;
     }
     write_text(" does not match");
+    if (!run.listing.length_known && compare.empty()) {
+        write_text(" the lines typed; the listing's length is not known (a page header gives it)\n");
+        return EXIT_LEFT_TO_CHECK;
+    }
     std::sort(compare.begin(), compare.end());
     compare.erase(std::unique(compare.begin(), compare.end()), compare.end());
     if (!compare.empty()) {
