@@ -21,7 +21,7 @@ void close_line_input(line_input *input);
 enum class input_event : unsigned char {
     line,      // a line, in line
     ended,     // Ctrl-D at the start of a line, or the input closed
-    interrupt, // Ctrl-C
+    interrupt, // Ctrl-C, where the terminal gives it as a signal
 };
 
 // Writes prompt and reads one line into line (at most size - 1 bytes, the

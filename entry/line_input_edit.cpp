@@ -15,7 +15,6 @@ struct line_input {
     EditLine *editor = nullptr;
     History *history = nullptr;
     char prompt[64] = {};
-    bool interrupted = false;
 };
 
 namespace {
@@ -27,17 +26,6 @@ char *current_prompt(EditLine *editor)
     void *data = nullptr;
     el_get(editor, EL_CLIENTDATA, &data);
     return static_cast<line_input *>(data)->prompt;
-}
-
-// Ctrl-C ends the line as Ctrl-D does, marked so: the terminal delivers
-// it as a key while the line is edited, not as a signal, so that the
-// session ends through its own way out.
-unsigned char interrupt_line(EditLine *editor, int)
-{
-    void *data = nullptr;
-    el_get(editor, EL_CLIENTDATA, &data);
-    static_cast<line_input *>(data)->interrupted = true;
-    return CC_EOF;
 }
 
 } // namespace
@@ -62,9 +50,11 @@ line_input *open_line_input(const char *tool)
     el_set(input->editor, EL_PROMPT, current_prompt);
     el_set(input->editor, EL_EDITOR, "emacs");
     el_set(input->editor, EL_HIST, history, input->history);
+    // Ctrl-C ends the session as Ctrl-D does: while a line is edited the
+    // terminal gives it as a key, not a signal, so that the session ends
+    // through its own way out, FILE closed and the summary written.
     el_set(input->editor, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(input->editor, EL_ADDFN, "velk-interrupt", "end the session", interrupt_line);
-    el_set(input->editor, EL_BIND, "^C", "velk-interrupt", nullptr);
+    el_set(input->editor, EL_BIND, "^C", "ed-end-of-file", nullptr);
     return input;
 }
 
@@ -85,7 +75,6 @@ input_event read_typed_entry(line_input &input, const char *prompt, const char *
     std::size_t prompt_length = std::min(std::strlen(prompt), sizeof input.prompt - 1);
     std::memcpy(input.prompt, prompt, prompt_length);
     input.prompt[prompt_length] = '\0';
-    input.interrupted = false;
     if (ready[0] != '\0')
         el_push(input.editor, ready);
     int count = 0;
@@ -94,7 +83,7 @@ input_event read_typed_entry(line_input &input, const char *prompt, const char *
         // The line is left as it stood: the next output starts a new one.
         write_text("\n");
         flush_output();
-        return input.interrupted ? input_event::interrupt : input_event::ended;
+        return input_event::ended;
     }
     std::size_t taken = std::strlen(typed);
     while (taken > 0 && (typed[taken - 1] == '\n' || typed[taken - 1] == '\r'))

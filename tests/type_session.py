@@ -121,6 +121,7 @@ class session:
 
 def main():
     program, script, work = sys.argv[1:4]
+    program = os.path.abspath(program)
     folder = os.path.dirname(os.path.abspath(script))
     screen = []
     current = None
