@@ -349,6 +349,8 @@ void report_where(const session &run)
     if (const page_record *page = page_of_line(run.listing, number); page != nullptr) {
         write_text(", ");
         write_page_name(*page);
+        if (std::binary_search(run.verified_pages.begin(), run.verified_pages.end(), page->first_line))
+            write_text(", verified");
     }
     std::uint32_t last = listing_last_line(run.listing);
     if (last == 0) {
