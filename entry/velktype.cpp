@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -460,6 +461,17 @@ void announce_target(const session &run, std::uint32_t number, std::string &read
     }
 }
 
+// After line number: false when the listing is complete and no line is
+// left to go back to, else where the next line goes.
+bool goes_on(const session &run, std::uint32_t number, std::string &ready)
+{
+    bool complete = listing_last_line(run.listing) != 0 && next_number(run) > listing_last_line(run.listing);
+    if (complete && run.to_visit.empty())
+        return false;
+    announce_target(run, number, ready);
+    return true;
+}
+
 // One line typed for number and what comes of it. False when the session
 // ends.
 bool take_line(session &run, std::string &ready)
@@ -481,6 +493,12 @@ bool take_line(session &run, std::string &ready)
         return true;
     case command_result::none:
         break;
+    }
+    // A line gone back to and left as it stands in FILE is kept so, even
+    // a misprint or a bad line.
+    if (number < next_number(run) && held_text(run, number) == std::string_view(line, length)) {
+        run.to_visit.erase(run.to_visit.begin());
+        return goes_on(run, number, ready);
     }
     const char *previous =
         number > FIRST_LINE_NUMBER && run.listing.lines[number - FIRST_LINE_NUMBER - 1].state == entered_state::good
@@ -553,11 +571,7 @@ bool take_line(session &run, std::string &ready)
     // A line kept as it was changes no check.
     if (changed)
         check_page_of(run, number);
-    bool complete = listing_last_line(run.listing) != 0 && next_number(run) > listing_last_line(run.listing);
-    if (complete && run.to_visit.empty())
-        return false;
-    announce_target(run, number, ready);
-    return true;
+    return goes_on(run, number, ready);
 }
 
 // The lines FILE held as bad when the session started: named, with the

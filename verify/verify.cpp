@@ -680,10 +680,6 @@ void sort_by_place(std::vector<settled_line> &settled)
     });
 }
 
-// Every page with a check of its own is compared on its own once its lines
-// are all in, and settled by the search over its lines alone; each gets a
-// share of what the budget has left. The settled lines of the pages that
-// match go to settled.
 // One page's check, within part of the budget; the settled lines of a page
 // that matches go to settled. False when its lines were not all there to
 // compare.
@@ -713,6 +709,10 @@ bool settle_one_page(const listing_check &check, const page_record &page, search
     return true;
 }
 
+// Every page with a check of its own is compared on its own once its lines
+// are all in, and settled by the search over its lines alone; each gets a
+// share of what the budget has left. The settled lines of the pages that
+// match go to settled.
 void settle_pages(const listing_check &check, search_tools &tools, search_budget &budget, check_record &record,
                   std::vector<settled_line> &settled)
 {
