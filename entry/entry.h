@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ struct entered_line {
 // known of its checks: the listing's own and each page's whose header was
 // typed, by their first lines.
 struct entry_listing {
-    std::vector<entered_line> lines;
+    // A deque: a long FILE read at the start is never moved as it grows.
+    std::deque<entered_line> lines;
     bool check_known = false;
     std::uint64_t check = 0;
     bool length_known = false;
