@@ -892,7 +892,7 @@ velktype_faults() {
     driver=$(cd "$(dirname "$0")/.." && pwd)/type_session.py
     printf 'run\nwait\n' >session.keys
     mkdir -p terminal
-    local entry target message
+    local entry target message want_rc
     for entry in "folder|velktype: FILE must be a regular file: typed.txt|3" \
         "/dev/null|velktype: FILE must be a regular file: typed.txt|3"; do
         IFS='|' read -r target message want_rc <<<"$entry"
