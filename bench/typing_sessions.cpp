@@ -28,6 +28,13 @@
 //       compared in a proofread, the whole-listing proofreads and the page
 //       proofreads (when only pages whose lines all check fail, only they
 //       are proofread)
+//   typing_sessions entry LISTING SESSIONS SEED MODE [PAGES]
+//       the same person at velktype's keyboard, through its judging code:
+//       each line judged as typed and typed again until it is taken; with
+//       PAGES each page's header typed first and each page checked as it
+//       ends, the lines its check names compared with the paper; prints
+//       the looks at the paper, the keystrokes, the verdict times and how
+//       the sessions ended
 //   typing_sessions table LISTING BYTES DIR SESSIONS SEED MODE [check | pages]
 //       also reads DIR/S.out (what velk2bin made of S.retyped); with check
 //       also DIR/S.final (velkfix --check's report on S.retyped); and how
@@ -36,7 +43,10 @@
 // MODE is typed, careful (a person who slips in 0.45% of the characters),
 // tired (in 1.8%) or scanned. Every session is made again from SEED and its
 // number in each step, so the steps agree on the truth without a file.
+#include "entry.h"
 #include <algorithm>
+
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -2083,7 +2093,8 @@ int usage()
         "usage: typing_sessions bytes COUNT SEED | type LISTING DIR SESSIONS SEED MODE [PAGES] | whole LISTING TYPED "
         "SEED MODE FIRST | retype LISTING DIR SESSIONS SEED MODE | refix LISTING REPORT FIXED OUT SEED MODE "
         "SESSION ROUND | recheck LISTING TYPED CHECKED OUT SEED MODE SESSION ROUND | retype-typed LISTING REPORT "
-        "TYPED OUT SEED MODE SESSION ROUND | table LISTING BYTES DIR SESSIONS SEED MODE [check | pages]\n",
+        "TYPED OUT SEED MODE SESSION ROUND | entry LISTING SESSIONS SEED MODE [PAGES] | table LISTING BYTES DIR "
+        "SESSIONS SEED MODE [check | pages]\n",
         stderr);
     return 1;
 }
@@ -2102,8 +2113,174 @@ int write_whole_session(const std::vector<listing_line> &listing, const char *na
 
 } // namespace
 
+// What the sessions at velktype's keyboard came to.
+struct entry_totals {
+    std::uint64_t sessions = 0;
+    std::uint64_t ended_right = 0;
+    std::uint64_t silently_wrong = 0;
+    std::uint64_t lines = 0;
+    std::uint64_t lines_entered = 0;
+    std::uint64_t keystrokes = 0;
+    // A line sent back, a line a check names compared with the paper, a
+    // page proofread when its check names none.
+    std::uint64_t looks_rejected = 0;
+    std::uint64_t looks_compared = 0;
+    std::uint64_t page_proofreads = 0;
+    std::uint64_t pages_not_matching = 0;
+    std::uint64_t taken_wrong = 0;
+    std::uint64_t verdicts = 0;
+    double verdict_seconds = 0;
+    double verdict_seconds_max = 0;
+};
+
+// The most rounds of comparing a check that does not match takes.
+constexpr int CHECK_ROUNDS_MAX = 10;
+
+// One line at velktype's prompt: typed, with the person's slips, until it
+// is taken; each line sent back is a look at the paper. The eye may slip to
+// the line below, which velktype names.
+void enter_line(entry_listing &entered, const std::vector<listing_line> &listing, std::size_t line,
+                const typist &person, entry_totals &sum)
+{
+    auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line);
+    const char *previous = line > 0 ? entered.lines[line - 1].letters : nullptr;
+    auto verdict = std::make_unique<entry_verdict>();
+    for (;;) {
+        bool eye_below = line + 1 < listing.size() && chance() < LEFT_OUT_RATE * person.line_factor;
+        std::string text = typed_again(listing, eye_below ? line + 1 : line, person);
+        sum.keystrokes += text.size() + 1;
+        ++sum.lines_entered;
+        auto start = std::chrono::steady_clock::now();
+        judge_entry_line(text.data(), text.size(), number, previous,
+                         entered.header_known ? &entered.first_header : nullptr, *verdict);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++sum.verdicts;
+        sum.verdict_seconds += seconds;
+        sum.verdict_seconds_max = std::max(sum.verdict_seconds_max, seconds);
+        if (verdict->outcome == entry_outcome::good || verdict->outcome == entry_outcome::taken)
+            break;
+        ++sum.looks_rejected;
+    }
+    if (line == entered.lines.size())
+        entered.lines.emplace_back();
+    entered_line &held = entered.lines[line];
+    held.state = entered_state::good;
+    std::memcpy(held.letters, verdict->letters, LETTER_COUNT);
+    sum.taken_wrong += std::string(held.letters, LETTER_COUNT) != listing[line].letters ? 1 : 0;
+}
+
+// A check that does not match, from first to last: the person compares
+// the lines it names with the paper and types again those that differ;
+// when it names none, the page (first to last) is proofread.
+void compare_named(entry_listing &entered, const std::vector<listing_line> &listing, std::vector<std::uint32_t> named,
+                   std::uint32_t first, std::uint32_t last, const typist &person, entry_totals &sum)
+{
+    if (named.empty()) {
+        ++sum.page_proofreads;
+        for (std::uint32_t number = first; number <= last; ++number)
+            named.push_back(number);
+    }
+    for (std::uint32_t number : named) {
+        std::size_t line = number - FIRST_LINE_NUMBER;
+        if (line >= entered.lines.size())
+            continue;
+        ++sum.looks_compared;
+        if (std::string(entered.lines[line].letters, LETTER_COUNT) != listing[line].letters)
+            enter_line(entered, listing, line, person, sum);
+    }
+}
+
+void check_page_entered(entry_listing &entered, const std::vector<listing_line> &listing, const page_record &page,
+                        const typist &person, entry_totals &sum)
+{
+    for (int round = 0; round < CHECK_ROUNDS_MAX; ++round) {
+        std::vector<settled_line> settled;
+        auto start = std::chrono::steady_clock::now();
+        page_result result = check_entry_page(entered, page, settled);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sum.verdict_seconds_max = std::max(sum.verdict_seconds_max, seconds);
+        std::vector<std::uint32_t> named = result.to_compare;
+        for (const settled_line &line : settled)
+            named.push_back(line.number);
+        if (result.status == check_status::verified && settled.empty())
+            return;
+        ++sum.pages_not_matching;
+        compare_named(entered, listing, named, page.first_line, page.last_line, person, sum);
+    }
+}
+
+// The sessions at velktype's keyboard, each from SEED and its number.
+int run_entry(const std::vector<listing_line> &listing, std::uint64_t sessions, std::uint64_t seed,
+              const typist &person, const char *pages)
+{
+    std::vector<page_header> headers;
+    if (pages != nullptr)
+        for (const std::string &text : page_headers(pages)) {
+            page_header header;
+            if (read_page_header(text.data(), text.size(), header) == header_reading::header)
+                headers.push_back(header);
+        }
+    entry_totals sum;
+    for (std::uint64_t number = 0; number < sessions; ++number) {
+        seed_round(seed, number, 0, 3);
+        entry_listing entered;
+        std::size_t next_header = 0;
+        for (std::size_t line = 0; line < listing.size(); ++line) {
+            auto line_number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line);
+            // The header is copied exactly as the page is taken up.
+            if (next_header < headers.size() && headers[next_header].first_line == line_number)
+                take_entry_header(entered, headers[next_header++]);
+            enter_line(entered, listing, line, person, sum);
+            const page_record *page = page_of_line(entered, line_number);
+            if (page != nullptr && page->last_line == line_number && page->has_page_check)
+                check_page_entered(entered, listing, *page, person, sum);
+        }
+        for (int round = 0; entered.check_known && round < CHECK_ROUNDS_MAX; ++round) {
+            check_record record = check_entry_listing(entered);
+            std::vector<std::uint32_t> named = record.to_compare;
+            for (const settled_line &line : record.settled)
+                named.push_back(line.number);
+            if (record.status == check_status::verified && record.settled.empty())
+                break;
+            compare_named(entered, listing, named, FIRST_LINE_NUMBER,
+                          static_cast<std::uint32_t>(FIRST_LINE_NUMBER + listing.size() - 1), person, sum);
+        }
+        bool right = true;
+        for (std::size_t line = 0; line < listing.size(); ++line)
+            right = right && std::string(entered.lines[line].letters, LETTER_COUNT) == listing[line].letters;
+        ++sum.sessions;
+        sum.ended_right += right ? 1 : 0;
+        sum.silently_wrong += right ? 0 : 1;
+        sum.lines += listing.size();
+    }
+    double per_thousand = sum.lines == 0 ? 0 : 1000.0 / static_cast<double>(sum.lines);
+    std::printf("velktype: sessions %llu, ended with the original bytes %llu, silently wrong %llu\n",
+                static_cast<unsigned long long>(sum.sessions), static_cast<unsigned long long>(sum.ended_right),
+                static_cast<unsigned long long>(sum.silently_wrong));
+    std::printf(
+        "per 1000 lines: looks at the paper %.1f (lines sent back %.1f, lines a check named %.1f), "
+        "page proofreads %.2f, pages not matching %.2f, lines taken wrong %.2f, keystrokes %.0f, "
+        "lines typed %.1f\n",
+        static_cast<double>(sum.looks_rejected + sum.looks_compared) * per_thousand,
+        static_cast<double>(sum.looks_rejected) * per_thousand, static_cast<double>(sum.looks_compared) * per_thousand,
+        static_cast<double>(sum.page_proofreads) * per_thousand,
+        static_cast<double>(sum.pages_not_matching) * per_thousand, static_cast<double>(sum.taken_wrong) * per_thousand,
+        static_cast<double>(sum.keystrokes) * per_thousand, static_cast<double>(sum.lines_entered) * per_thousand);
+    std::printf("verdict on a line: mean %.1f us, longest %.1f us (a page's check included)\n",
+                sum.verdicts == 0 ? 0 : sum.verdict_seconds / static_cast<double>(sum.verdicts) * 1e6,
+                sum.verdict_seconds_max * 1e6);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "entry") == 0) {
+        std::vector<listing_line> listing = read_listing(argv[2]);
+        if (listing.empty())
+            return usage();
+        return run_entry(listing, std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10),
+                         typist_of(argv[5]), argc == 7 ? argv[6] : nullptr);
+    }
     if (argc == 4 && std::strcmp(argv[1], "bytes") == 0) {
         generator.seed(std::strtoull(argv[3], nullptr, 10));
         std::string bytes;

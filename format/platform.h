@@ -97,6 +97,13 @@ void platform_release_temporary(platform_output &output, bool remove);
 // Opens name for reading. Returns the descriptor or -1 with *error set.
 int platform_open(const char *name, int *error);
 
+// Opens name for appending, creating it when it is not there. Returns the
+// descriptor or -1 with *error set.
+int platform_open_append(const char *name, int *error);
+
+// Whether descriptor is a terminal (at Windows, a console) a person types at.
+bool platform_is_terminal(int descriptor);
+
 // Closes descriptor. Returns 0, or the reason the close failed.
 int platform_close(int descriptor);
 

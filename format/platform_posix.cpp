@@ -103,6 +103,16 @@ int platform_open(const char *name, int *error)
     return open_file(name, O_RDONLY, error);
 }
 
+int platform_open_append(const char *name, int *error)
+{
+    return open_file(name, O_WRONLY | O_APPEND | O_CREAT, error);
+}
+
+bool platform_is_terminal(int descriptor)
+{
+    return isatty(descriptor) == 1;
+}
+
 namespace {
 
 // The signals that end a run before its temporary files are put in place;

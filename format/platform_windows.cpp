@@ -309,6 +309,17 @@ int platform_open(const char *name, int *error)
     return open_file(name, GENERIC_READ, OPEN_EXISTING, error);
 }
 
+int platform_open_append(const char *name, int *error)
+{
+    return open_file(name, FILE_APPEND_DATA, OPEN_ALWAYS, error);
+}
+
+bool platform_is_terminal(int descriptor)
+{
+    descriptor_slot *slot = slot_of(descriptor);
+    return slot != nullptr && is_console(*slot);
+}
+
 namespace {
 
 constexpr int TEMPORARY_ATTEMPTS = 100;

@@ -68,6 +68,9 @@ measure "bin2velk --text-pages, a file" 0 "$bin/bin2velk" --text-pages "$work/ze
 one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o "$work/fixed"
 listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o "$work/fixed"
 rm -f "$work/fixed"
+# velktype holds the lines of FILE, read from a terminal; here only its
+# refusal of a stream is measured.
+measure "velktype, not a terminal" 1 "$bin/velktype" "$work/typed" </dev/null
 for tool in "${tools[@]}"; do
     [[ $measured == *" $tool "* ]] || fail "$tool has no measurement"
 done

@@ -898,6 +898,47 @@ bool missing_outside_verified(const listing_check &check, const std::vector<page
     return false;
 }
 
+// One page's check, within part of the budget; the settled lines of a page
+// that matches go to settled, and the fixes that one that does not match
+// doubts go to doubted, their text the listing's. False when its lines were
+// not all there to compare.
+bool settle_one_page(const listing_check &check, const page_record &page, search_tools &tools, search_budget &part,
+                     page_result &result, bool &search_cut, std::vector<settled_line> &settled,
+                     std::vector<settled_line> &doubted)
+{
+    result.page = page.page;
+    result.page_count = page.page_count;
+    result.first_line = page.first_line;
+    result.last_line = page.last_line;
+    std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
+    std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
+    if (!check.kept_all || lines_missing_in(check, first, last)) {
+        result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
+        search_cut = search_cut || !check.kept_all;
+        return false;
+    }
+    listing_check view = page_listing(check, page);
+    check_record found;
+    search_listing(view, tools, part, found);
+    search_cut = search_cut || found.search_cut;
+    result.status = found.status;
+    result.to_compare = found.to_compare;
+    result.compare_first = found.compare_first;
+    if (found.status == check_status::verified) {
+        settled.insert(settled.end(), found.settled.begin(), found.settled.end());
+        return true;
+    }
+    // The page's view, whose store holds the text, goes with this call.
+    for (settled_line &line : found.settled) {
+        auto open =
+            std::lower_bound(check.open.begin(), check.open.end(), line.number - FIRST_LINE_NUMBER,
+                             [](const open_line &each, std::uint64_t index) { return each.line_index < index; });
+        line.typed = open_text(check, *open);
+        doubted.push_back(line);
+    }
+    return true;
+}
+
 // Every page with a check of its own is compared on its own once its lines
 // are all in, and settled by the search over its lines alone; each gets a
 // share of what the budget has left. The settled lines of the pages that
@@ -913,36 +954,15 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
         if (!page.has_page_check)
             continue;
         page_result &result = record.pages.emplace_back();
-        result.page = page.page;
-        result.page_count = page.page_count;
-        result.first_line = page.first_line;
-        result.last_line = page.last_line;
-        std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
-        std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
-        if (!check.kept_all || lines_missing_in(check, first, last)) {
-            result.status = check.kept_all ? check_status::lines_missing : check_status::lines_not_kept;
-            record.search_cut = record.search_cut || !check.kept_all;
-            --left;
-            if (rebuild_from_parity(check, parity_read, page, settled)) {
-                result.status = check_status::verified;
-                result.rebuilt = true;
-            }
-            continue;
-        }
-        listing_check view = page_listing(check, page);
         search_budget part = budget_part(budget, left--);
         std::uint64_t given = part.left;
-        check_record found;
-        search_listing(view, tools, part, found);
-        give_back(budget, given, part);
-        record.search_cut = record.search_cut || found.search_cut;
-        result.status = found.status;
-        result.to_compare = found.to_compare;
-        result.compare_first = found.compare_first;
-        if (found.status == check_status::verified) {
-            settled.insert(settled.end(), found.settled.begin(), found.settled.end());
+        // A page that does not match doubts its fixes even when the whole
+        // listing cannot be compared, unless its parity lines rebuild it.
+        std::vector<settled_line> page_doubts;
+        if (settle_one_page(check, page, tools, part, result, record.search_cut, settled, page_doubts))
+            give_back(budget, given, part);
+        if (result.status == check_status::verified)
             continue;
-        }
         if (rebuild_from_parity(check, parity_read, page, settled)) {
             result.status = check_status::verified;
             result.rebuilt = true;
@@ -950,16 +970,7 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
             result.compare_first = false;
             continue;
         }
-        // A page that does not match doubts its fixes even when the whole
-        // listing cannot be compared; their text is the listing's, not the
-        // page's, which goes with it.
-        for (settled_line &line : found.settled) {
-            auto open =
-                std::lower_bound(check.open.begin(), check.open.end(), line.number - FIRST_LINE_NUMBER,
-                                 [](const open_line &each, std::uint64_t index) { return each.line_index < index; });
-            line.typed = open_text(check, *open);
-            doubted.push_back(line);
-        }
+        doubted.insert(doubted.end(), page_doubts.begin(), page_doubts.end());
     }
     record.parity_unused = !parity_available() && !check.parity.empty() &&
                            std::any_of(record.pages.begin(), record.pages.end(),
@@ -1013,4 +1024,16 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
     }
     sort_by_place(record.settled);
     return record;
+}
+
+page_result settle_page(const listing_check &check, const page_record &page, std::vector<settled_line> &settled,
+                        std::uint64_t steps)
+{
+    search_budget budget{steps, false};
+    search_tools tools;
+    page_result result;
+    bool search_cut = false;
+    std::vector<settled_line> doubted;
+    settle_one_page(check, page, tools, budget, result, search_cut, settled, doubted);
+    return result;
 }

@@ -254,3 +254,12 @@ inline constexpr std::uint64_t SEARCH_STEPS_MAX = std::uint64_t{1} << 27;
 // one choice among the lines' repairs that gives it. verified only when the
 // check matches the lines as the record settles them.
 check_record settle_listing(const listing_check &check, std::uint64_t steps = SEARCH_STEPS_MAX);
+
+// The check of one page on its own, as settle_listing makes it for every
+// page with a check of its own: the page's lines, which check holds, are
+// compared with page's check and, when they differ, searched within steps
+// for the one choice among their repairs (or for a line wrong in a way its
+// checksum does not show) that gives it; the lines a match settles go to
+// settled. lines_missing when check lacks one of the page's lines.
+page_result settle_page(const listing_check &check, const page_record &page, std::vector<settled_line> &settled,
+                        std::uint64_t steps = SEARCH_STEPS_MAX);

@@ -881,7 +881,33 @@ frame_faults() {
     done
 }
 
+# velktype reads a terminal, not a stream: its own faults are all it meets.
+velktype_faults() {
+    run "$bin/velktype" typed.txt </dev/null
+    expect "standard input no terminal" 1 "velktype: standard input is not a terminal: to check a typed listing, use velkfix"
+    [ -e typed.txt ] && fail "standard input no terminal: typed.txt was made"
+    command -v python3 >/dev/null || return
+    # The faults of FILE, in a terminal: what the screen shows and the exit.
+    local driver
+    driver=$(cd "$(dirname "$0")/.." && pwd)/type_session.py
+    printf 'run\nwait\n' >session.keys
+    mkdir -p terminal
+    local entry target message want_rc
+    for entry in "folder|velktype: FILE must be a regular file: typed.txt|3" \
+        "/dev/null|velktype: FILE must be a regular file: typed.txt|3"; do
+        IFS='|' read -r target message want_rc <<<"$entry"
+        rm -rf terminal/typed.txt
+        if [ "$target" = folder ]; then mkdir terminal/typed.txt; else ln -s "$target" terminal/typed.txt; fi
+        python3 "$driver" "$bin/velktype" session.keys terminal
+        printf '%s\n\n[exit %s]\n' "$message" "$want_rc" >expected_screen
+        checks=$((checks + 1))
+        cmp -s expected_screen terminal/screen || fail "FILE a $target: the screen shows '$(head -c 300 terminal/screen)'"
+    done
+}
+
 "${tool}_faults"
-shared_faults
-frame_faults
+if [ "$tool" != velktype ]; then
+    shared_faults
+    frame_faults
+fi
 end_tests
