@@ -394,7 +394,7 @@ int holds_file(int descriptor, const BY_HANDLE_FILE_INFORMATION &file, int *erro
     BY_HANDLE_FILE_INFORMATION opened;
     if (!GetFileInformationByHandle(slot->handle, &opened)) {
         // Wine has no file behind a redirected standard stream to tell of:
-        // it cannot be compared, as the README says.
+        // it cannot be compared, as docs/windows.md says.
         if (GetLastError() == ERROR_INVALID_HANDLE)
             return 0;
         *error = last_error();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the examples of the README and the manual pages and compares what each
-# command prints with what the text shows after it.
+# Runs the examples of the README, docs/ and the manual pages and compares
+# what each command prints with what the text shows after it.
 #
 #   docs.sh BIN_DIR EXAMPLES_DIR DOCUMENT...
 #

@@ -1,5 +1,5 @@
 # The Debian packages of each purpose, sourced by tests/run-all and .ci/run.
-# The README's prerequisites name the same packages for other systems.
+# docs/building-and-testing.md names the same packages for other systems.
 
 # To build the tools: their quick start needs nothing else.
 BUILD_PACKAGES=(cmake g++ make)
