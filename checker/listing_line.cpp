@@ -13,16 +13,6 @@ constexpr std::size_t MAX_DECIMAL_DIGITS = 10;
 // The five joining spaces stand at positions 5, 10, 15, 20 and 25.
 constexpr std::uint32_t SEPARATOR_WEIGHTS = ' ' * (5 + 10 + 15 + 20 + 25);
 
-bool is_white_space(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
-bool is_digit(char character)
-{
-    return character >= '0' && character <= '9';
-}
-
 // The two digits of every number below 100, for writing numbers two digits
 // at a time.
 struct digit_pairs {
@@ -65,7 +55,7 @@ char *put_decimal(std::uint32_t value, char *to)
 std::uint32_t parse_decimal(const char *text, const char **end)
 {
     const char *position = text;
-    while (is_white_space(*position))
+    while (is_field_space(*position))
         ++position;
     bool negative = *position == '-';
     if (*position == '+' || *position == '-')

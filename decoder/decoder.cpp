@@ -27,11 +27,11 @@ bool decode_buffered_lines(output_file &file)
         std::size_t available = 0;
         const char *text = buffered_input(&available);
         // Up to the first line that takes the buffer past a block.
-        std::size_t room_lines = (FILE_BLOCK_SIZE - file.fill) / CANONICAL_LINE_BYTES + 1;
+        std::size_t room_lines = (FILE_BLOCK_SIZE - file.fill) / LINE_BYTES + 1;
         std::size_t lines = decode_canonical_lines(
             text, available, reinterpret_cast<std::uint8_t *>(file.buffer + file.fill), room_lines);
         consume_input(lines * CANONICAL_LINE_LENGTH);
-        file.fill += lines * CANONICAL_LINE_BYTES;
+        file.fill += lines * LINE_BYTES;
         if (!pass_full_blocks(file))
             return false;
         if (lines < room_lines)

@@ -1,6 +1,7 @@
 // velk2bin: code text on standard input to the bytes of a binary file.
 #pragma once
 
+#include "listing_limits.h"
 #include "pair_values.h"
 
 #include <cstddef>
@@ -32,7 +33,6 @@ int run_velk2bin(int argc, char **argv);
 // The length of a canonical line of code text, as velkcheck writes it: six
 // groups of four code letters, each followed by one space, and LF.
 inline constexpr std::size_t CANONICAL_LINE_LENGTH = 31;
-inline constexpr std::size_t CANONICAL_LINE_BYTES = 12;
 
 // Decodes the canonical lines that text (length bytes, starting at a line
 // start) begins with, at most max_lines of them, into bytes (room for

@@ -31,7 +31,7 @@ bool decode_line_plain(const char *line, std::uint8_t *bytes)
     if (!has_canonical_layout(line))
         return false;
     std::uint16_t invalid = 0;
-    for (std::size_t group = 0; group < CANONICAL_LINE_BYTES / 2; ++group) {
+    for (std::size_t group = 0; group < LINE_BYTES / 2; ++group) {
         std::uint16_t high = pair_value(line + group * GROUP_STRIDE);
         std::uint16_t low = pair_value(line + group * GROUP_STRIDE + 2);
         invalid |= high | low;
@@ -148,7 +148,7 @@ std::size_t decode_canonical_lines(const char *text, std::size_t length, std::ui
     std::size_t lines = 0;
     while (lines < max_lines && length - lines * CANONICAL_LINE_LENGTH >= CANONICAL_LINE_LENGTH) {
         const char *line = text + lines * CANONICAL_LINE_LENGTH;
-        std::uint8_t *line_bytes = bytes + lines * CANONICAL_LINE_BYTES;
+        std::uint8_t *line_bytes = bytes + lines * LINE_BYTES;
         bool vector = VECTOR_DECODE_AVAILABLE && length - lines * CANONICAL_LINE_LENGTH >= VECTOR_READ;
         if (!(vector ? decode_line_vector(line, line_bytes) : decode_line_plain(line, line_bytes)))
             break;

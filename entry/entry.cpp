@@ -11,16 +11,6 @@
 
 namespace {
 
-bool is_white(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
-bool is_digit(char character)
-{
-    return character >= '0' && character <= '9';
-}
-
 void append_words(entry_verdict &verdict, const char *words, std::size_t length)
 {
     length = std::min(length, DIAGNOSIS_MAX - 1 - verdict.diagnosis_length);
@@ -80,7 +70,7 @@ bool holds_line(const typed_line &typed, std::uint32_t number, char *letters)
 void write_judged_text(const char *line, std::size_t length, std::uint32_t number, entry_verdict &verdict)
 {
     std::size_t start = 0;
-    while (start < length && is_white(line[start]))
+    while (start < length && is_field_space(line[start]))
         ++start;
     std::size_t used = 0;
     if (start < length && !is_digit(line[start])) {
@@ -153,7 +143,7 @@ void judge_entry_line(const char *line, std::size_t length, std::uint32_t number
     verdict.diagnosis_length = 0;
     verdict.diagnosis[0] = '\0';
     length = std::min(length, LINE_BUFFER_SIZE - 1);
-    while (length > 0 && is_white(line[length - 1]))
+    while (length > 0 && is_field_space(line[length - 1]))
         --length;
     write_judged_text(line, length, number, verdict);
     if (verdict.text_length == 0)
@@ -219,13 +209,13 @@ void read_entered_line(const char *text, std::size_t length, std::uint32_t numbe
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     std::size_t end = length;
-    while (end > 0 && is_white(copy[end - 1]))
+    while (end > 0 && is_field_space(copy[end - 1]))
         --end;
     constexpr std::size_t MARK_LENGTH = sizeof MISPRINT_MARK - 1;
     if (end > MARK_LENGTH && std::memcmp(copy + end - MARK_LENGTH, MISPRINT_MARK, MARK_LENGTH) == 0 &&
-        is_white(copy[end - MARK_LENGTH - 1])) {
+        is_field_space(copy[end - MARK_LENGTH - 1])) {
         end -= MARK_LENGTH;
-        while (end > 0 && is_white(copy[end - 1]))
+        while (end > 0 && is_field_space(copy[end - 1]))
             --end;
         line.state = entered_state::misprint;
         line.typed.assign(copy, end);

@@ -32,6 +32,18 @@ inline std::uint8_t letter_value(char character)
     return LETTER_VALUES[static_cast<unsigned char>(character)];
 }
 
+// The spaces between a line's fields: a blank, a tab or another of the C
+// locale's white space.
+inline bool is_field_space(char character)
+{
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+inline bool is_digit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
 // 1 when the low eight bits of character are a code letter, else 0.
 inline int is_code_letter(int character)
 {

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         while (at_line_start) {
             std::size_t block_end = std::min(text.size(), (position / block_size + 1) * block_size);
             // Exactly the room the contract asks for, so that a write past it is caught.
-            std::vector<std::uint8_t> bytes(max_lines * CANONICAL_LINE_BYTES);
+            std::vector<std::uint8_t> bytes(max_lines * LINE_BYTES);
             // The block's bytes in a buffer of exactly their size, so that a
             // read past them is caught.
             std::unique_ptr<char[]> block(new char[block_end - position]);
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::size_t lines = decode_canonical_lines(block.get(), block_end - position, bytes.data(), max_lines);
             require(lines <= max_lines, "no more lines than allowed");
             fast.bytes.insert(fast.bytes.end(), bytes.begin(),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(lines * CANONICAL_LINE_BYTES));
+                              bytes.begin() + static_cast<std::ptrdiff_t>(lines * LINE_BYTES));
             position += lines * CANONICAL_LINE_LENGTH;
             if (lines < max_lines || position == text.size())
                 break;

@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::size_t NUMBER_TEXT_MAX = 20;
 
-bool is_field_space(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
-bool is_digit(char character)
-{
-    return character >= '0' && character <= '9';
-}
-
 char upper_case(char character)
 {
     return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;

@@ -21,16 +21,6 @@ constexpr std::size_t TEXT_LETTERS_WITHOUT_NUMBER = LETTER_COUNT / 2;
 // The most digits of a line number.
 constexpr std::size_t MAX_NUMBER_DIGITS = 10;
 
-bool is_field_space(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
-bool is_digit(char character)
-{
-    return character >= '0' && character <= '9';
-}
-
 // The line as velkcheck reads it, so that every line it takes for good is
 // good here too (text behind the checksum included).
 bool checks_strictly(const char *line, std::uint32_t *number, char *letters)
