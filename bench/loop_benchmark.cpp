@@ -1,6 +1,6 @@
 // The inner loops of the tools on lines as the checker writes and reads them,
 // and velkfix's settling of a whole listing, clean and with every line bad.
-#include "checker.h"
+#include "listing_line.h"
 #include "decoder.h"
 #include "format.h"
 #include "repair.h"

@@ -3,7 +3,7 @@
 // and summed with their weights by multiply-add; the number and the checksum
 // are read sixteen bytes at a time. The scalar check spends most of
 // velkcheck's time on the same steps.
-#include "checker.h"
+#include "line_check_vector.h"
 
 #include "format.h"
 #include "letter_nibbles.h"

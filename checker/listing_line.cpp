@@ -1,4 +1,4 @@
-#include "checker.h"
+#include "listing_line.h"
 
 #include "format.h"
 

@@ -1,4 +1,4 @@
-#include "checker.h"
+#include "velkcheck.h"
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,5 @@
-#include "checker.h"
+#include "velkcheck.h"
+#include "line_check_vector.h"
 
 #include "format.h"
 #include "frame.h"

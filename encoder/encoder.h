@@ -1,7 +1,7 @@
 // bin2velk: the bytes of a file as a numbered listing.
 #pragma once
 
-#include "checker.h"
+#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
 

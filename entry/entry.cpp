@@ -1,6 +1,6 @@
 #include "entry.h"
 
-#include "checker.h"
+#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
 #include "line_bytes.h"

@@ -1,6 +1,6 @@
 #include "velktype.h"
 
-#include "checker.h"
+#include "line_check_vector.h"
 #include "entry.h"
 #include "format.h"
 #include "frame.h"

@@ -5,7 +5,7 @@
 // turn must be the position-weighted sum; its canonical line checks again.
 //
 // Input: the line (it ends at its first NUL, as a line piece does).
-#include "checker.h"
+#include "listing_line.h"
 #include "format.h"
 #include "reference.h"
 

@@ -3,7 +3,7 @@
 // the end at the start; a minus negates in 32 bits.
 //
 // Input: the text (it ends at its first NUL, as a line piece does).
-#include "checker.h"
+#include "listing_line.h"
 #include "reference.h"
 
 #include <cstring>

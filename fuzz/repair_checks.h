@@ -2,7 +2,7 @@
 // repairs: it makes the line check.
 #pragma once
 
-#include "checker.h"
+#include "listing_line.h"
 #include "reference.h"
 #include "repair.h"
 

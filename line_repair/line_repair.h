@@ -3,7 +3,7 @@
 // how sure each repair is.
 #pragma once
 
-#include "checker.h"
+#include "listing_line.h"
 #include "format.h"
 
 #include <cstddef>

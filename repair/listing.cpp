@@ -1,5 +1,6 @@
 #include "repair.h"
 
+#include "line_check_vector.h"
 #include "page_header.h"
 #include "page_parity.h"
 

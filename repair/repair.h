@@ -3,7 +3,7 @@
 // repairs is in line_repair.h.
 #pragma once
 
-#include "checker.h"
+#include "listing_line.h"
 #include "format.h"
 #include "line_repair.h"
 

@@ -1,4 +1,4 @@
-#include "checker.h"
+#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
 #include "line_repair.h"

@@ -1,6 +1,6 @@
 #include "candidates.h"
 
-#include "checker.h"
+#include "listing_line.h"
 #include "crc64.h"
 #include "error_model.h"
 #include "format.h"

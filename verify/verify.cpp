@@ -2,7 +2,7 @@
 
 #include "budget.h"
 #include "candidates.h"
-#include "checker.h"
+#include "listing_line.h"
 #include "combinations.h"
 #include "format.h"
 #include "line_bytes.h"

@@ -1,4 +1,5 @@
-// velkcheck: the listing line check, the line checksum, and the filter.
+// The listing line: its check, its checksum and its canonical form, which
+// every tool that reads or writes listing lines shares.
 #pragma once
 
 #include "listing_limits.h"
@@ -40,23 +41,3 @@ inline constexpr std::size_t LISTING_LINE_MAX = 10 + 1 + GROUP_TEXT_LENGTH + 10 
 // spaces, one space, the checksum as an unsigned decimal, LF. Returns its
 // length; line needs room for LISTING_LINE_MAX characters.
 std::size_t canonical_listing_line(std::uint32_t line_number, const char *group_text, char *line);
-
-// The whole program: returns its exit code.
-int run_velkcheck(int argc, char **argv);
-
-// Judges the listing line at the start of text (available bytes, as the line
-// reader holds them) if it has the canonical form (the number, the six
-// groups and the checksum each joined by one space, the number and the
-// checksum without sign or leading zeros, then LF), by one vector pass where
-// the machine has the instructions; no byte past available is read.
-// Returns the length of the line, LF included, when it is canonical, whole
-// within available, and carries expected_number and its right checksum, and
-// points *group_text at its group text within text: the GROUP_TEXT_LENGTH
-// characters that check_listing_line gives for it. Returns 0 for every other
-// line and on every machine without the instructions: the line is then for
-// parse_decimal and check_listing_line to judge.
-std::size_t check_canonical_line(const char *text, std::size_t available, std::uint32_t expected_number,
-                                 const char **group_text);
-
-// Whether check_canonical_line can give 1 on this machine.
-bool canonical_check_available();
