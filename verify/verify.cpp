@@ -1013,13 +1013,8 @@ check_record settle_listing(const listing_check &check, std::uint64_t steps)
         listing_check rest = with_pages_settled(check, record.pages, settled);
         search_listing(rest, tools, budget, record);
         record.settled.insert(record.settled.end(), settled.begin(), settled.end());
-        std::vector<std::uint64_t> taken;
-        for (const settled_line &line : record.settled)
-            taken.push_back(line.fixed_index);
-        std::sort(taken.begin(), taken.end());
-        for (const settled_line &line : doubted)
-            if (!std::binary_search(taken.begin(), taken.end(), line.fixed_index))
-                record.settled.push_back(line);
+        // The whole listing's search has doubted the fixes of the pages that
+        // do not match, unless it settled them.
         leave_page_lines_to_pages(record);
     }
     sort_by_place(record.settled);
