@@ -105,3 +105,13 @@ const char *platform_error_text(int error);
 
 // The error number that means a descriptor is not open.
 int platform_bad_descriptor();
+
+// Runs the program again, in place of this process and with the same
+// arguments, with the environment variable name set to value, for a
+// library that reads it only as the process starts. Returns at once when
+// it is set already, and when the program could not be run again (on
+// Windows it is only set).
+void platform_restart_with_variable(const char *name, const char *value, char **argv);
+
+// Whether descriptor is open on a terminal.
+bool platform_is_terminal(int descriptor);

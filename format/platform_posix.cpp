@@ -446,3 +446,15 @@ int platform_bad_descriptor()
 {
     return EBADF;
 }
+
+void platform_restart_with_variable(const char *name, const char *value, char **argv)
+{
+    if (std::getenv(name) != nullptr || setenv(name, value, 0) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+}
+
+bool platform_is_terminal(int descriptor)
+{
+    return isatty(descriptor) == 1;
+}

@@ -68,6 +68,13 @@ measure "bin2velk --text-pages, a file" 0 "$bin/bin2velk" --text-pages "$work/ze
 one_line | measure "velkfix, one line" 2 "$bin/velkfix" -o "$work/fixed"
 listing | measure "velkfix, listing lines" 0 "$bin/velkfix" -o "$work/fixed"
 rm -f "$work/fixed"
+# velkscan holds its pages whole and one engine a core with its model, so
+# it is no stream: one small page must stay within the engine's own room.
+page=$(dirname "$0")/cases/velkscan/a-page-from-standard-input-verified-by-its-header.in
+if [[ " ${tools[*]} " == *" velkscan "* ]]; then
+    LIMIT_KIB=$((64 * 1024))
+    measure "velkscan, one small page" 0 "$bin/velkscan" <"$page"
+fi
 for tool in "${tools[@]}"; do
     [[ $measured == *" $tool "* ]] || fail "$tool has no measurement"
 done
