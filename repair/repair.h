@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // How many lines back a line typed twice is still recognised.
 inline constexpr std::size_t KEPT_LINES = 64;
@@ -207,6 +208,8 @@ bool settle_clean_line(listing_state &state, const char *line, std::size_t lengt
 // GAP_WINDOW); a line typed out of order is put back in its place.
 bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict);
 
+struct engine_doubt;
+
 // What a run of the repair is asked for once its command line is read: the
 // program's name and usage line for its messages, FIXED's name and the
 // listing's check as given (each nullptr when not given).
@@ -215,6 +218,9 @@ struct repair_request {
     const char *usage = nullptr;
     const char *fixed_name = nullptr;
     const char *check_text = nullptr;
+    // The reading engine's doubts about the text read (verify.h), for the
+    // check's search; nullptr for a typed listing.
+    const std::vector<engine_doubt> *doubts = nullptr;
 };
 
 // Checks the request as velkfix does before it opens its input: a check of

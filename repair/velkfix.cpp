@@ -1087,6 +1087,7 @@ int repair_open_listing(const repair_request &request, input_file &input)
 {
     const char *tool = request.tool;
     auto check = std::make_unique<listing_check>();
+    check->doubts = request.doubts;
     if (request.check_text != nullptr) {
         std::uint64_t value = 0;
         read_check_text(request.check_text, std::strlen(request.check_text), &value);

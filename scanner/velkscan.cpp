@@ -3,9 +3,11 @@
 #include "format.h"
 #include "frame.h"
 #include "repair.h"
+#include "verify.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,11 +55,18 @@ struct page_job {
     int index = 0;
 };
 
-// What a page gave: the text read, or that its image could not be made.
+// What a page gave: the text read, with the engine's doubts about it (their
+// typed lines counted from 1 at the page's first line), or that its image
+// could not be made.
 struct page_reading {
     std::string text;
+    std::vector<engine_doubt> doubts;
     bool failed = false;
 };
+
+// An alternative the engine gives less than this share of what it read is
+// no doubt worth a try.
+constexpr float DOUBT_SHARE_MIN = 0.001F;
 
 // What the reading threads share: the pages, where each puts what it read,
 // and the next page to take.
@@ -174,6 +183,59 @@ void report_progress(reading_run &run, const page_job &job)
     report_line({TOOL, ": read page ", done, " of ", total, ": ", file.name, " page ", page});
 }
 
+// The alternatives the engine weighed for the symbol at symbols, which was
+// read as read at place of line, into doubts.
+void take_doubts(const tesseract::ResultIterator &symbols, const char *read, std::uint64_t line, std::size_t place,
+                 std::vector<engine_doubt> &doubts)
+{
+    if (read[0] == '\0' || read[1] != '\0')
+        return;
+    std::vector<engine_doubt> weighed;
+    float read_probability = 0.0F;
+    tesseract::ChoiceIterator choices(symbols);
+    do {
+        const char *choice = choices.GetUTF8Text();
+        if (choice == nullptr || choice[0] == '\0' || choice[1] != '\0')
+            continue;
+        if (choice[0] == read[0])
+            read_probability = std::max(read_probability, choices.Confidence());
+        else if (choice[0] != ' ' && std::strchr(ENGINE_WHITELIST, choice[0]) != nullptr)
+            weighed.push_back({line, static_cast<std::uint32_t>(place), choice[0], choices.Confidence(), 0.0F});
+    } while (choices.Next());
+    for (engine_doubt &doubt : weighed) {
+        doubt.read_probability = read_probability;
+        if (doubt.alternative_probability >= DOUBT_SHARE_MIN * read_probability)
+            doubts.push_back(doubt);
+    }
+}
+
+// The page's text as the engine read it, words parted by a space and each
+// line ended, with the alternatives it weighed for each character.
+void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
+{
+    std::unique_ptr<tesseract::ResultIterator> symbols(engine.GetIterator());
+    if (symbols == nullptr || symbols->Empty(tesseract::RIL_SYMBOL))
+        return;
+    std::uint64_t line = 1;
+    std::size_t line_start = 0;
+    do {
+        if (symbols->IsAtBeginningOf(tesseract::RIL_WORD) && reading.text.size() > line_start)
+            reading.text += ' ';
+        std::unique_ptr<char[]> symbol(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (symbol != nullptr) {
+            take_doubts(*symbols, symbol.get(), line, reading.text.size() - line_start, reading.doubts);
+            reading.text += symbol.get();
+        }
+        if (symbols->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL)) {
+            reading.text += '\n';
+            ++line;
+            line_start = reading.text.size();
+        }
+    } while (symbols->Next(tesseract::RIL_SYMBOL));
+    if (!reading.text.empty() && reading.text.back() != '\n')
+        reading.text += '\n';
+}
+
 // Prepares and reads one page with the thread's engine.
 void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job_index)
 {
@@ -190,11 +252,8 @@ void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job
     }
     engine.SetImage(prepared);
     engine.SetSourceResolution(dpi);
-    std::unique_ptr<char[]> text(engine.GetUTF8Text());
-    if (text != nullptr)
-        reading.text = text.get();
-    if (!reading.text.empty() && reading.text.back() != '\n')
-        reading.text += '\n';
+    if (engine.Recognize(nullptr) == 0)
+        take_symbols(engine, reading);
     engine.Clear();
     pixDestroy(&prepared);
     report_progress(run, job);
@@ -211,6 +270,9 @@ void read_pages(reading_run &run)
     }
     engine.SetVariable("debug_file", "/dev/null");
     engine.SetVariable("tessedit_char_whitelist", ENGINE_WHITELIST);
+    // The engine's own alternatives for each character, with their
+    // probabilities, for the check's search.
+    engine.SetVariable("lstm_choice_mode", "2");
     // The page is one block of lines in one face: no layout to analyse.
     engine.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     for (std::size_t job = run.next++; job < run.jobs->size() && !run.engine_failed; job = run.next++)
@@ -291,7 +353,8 @@ int run_velkscan(int argc, char **argv)
     if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
                                            command, &status))
         return status;
-    repair_request request{TOOL, USAGE, fixed_option.value, check_option.given ? check_option.value : nullptr};
+    std::vector<engine_doubt> doubts;
+    repair_request request{TOOL, USAGE, fixed_option.value, check_option.given ? check_option.value : nullptr, &doubts};
     if (int status = check_repair_request(request); status != 0)
         return status;
     if (command.operand_count == 0)
@@ -323,12 +386,19 @@ int run_velkscan(int argc, char **argv)
         return finish_run(TOOL, 0, true);
     }
     std::string text;
+    std::uint64_t lines_before = 0;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
         if (readings[index].failed) {
             refuse_file(files[jobs[index].file], "its page image could not be made");
             return finish_run(TOOL, 0, true);
         }
+        for (engine_doubt doubt : readings[index].doubts) {
+            doubt.typed_number += lines_before;
+            doubts.push_back(doubt);
+        }
         text += readings[index].text;
+        lines_before +=
+            static_cast<std::uint64_t>(std::count(readings[index].text.begin(), readings[index].text.end(), '\n'));
     }
     // The text read is kept whatever the repair makes of it.
     if (text_option.given && !write_text_file(text_option.value, text))
