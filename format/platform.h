@@ -113,5 +113,11 @@ int platform_bad_descriptor();
 // Windows it is only set).
 void platform_restart_with_variable(const char *name, const char *value, char **argv);
 
+// Keeps the large blocks that the program frees for its next ones, rather
+// than giving them back to the system at once: threads that each take and
+// free images of many megabytes a page otherwise spend their time mapping
+// and unmapping memory.
+void platform_keep_large_blocks();
+
 // Whether descriptor is open on a terminal.
 bool platform_is_terminal(int descriptor);

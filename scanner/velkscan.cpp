@@ -273,8 +273,10 @@ void read_pages(reading_run &run)
     // The engine's own alternatives for each character, with their
     // probabilities, for the check's search.
     engine.SetVariable("lstm_choice_mode", "2");
-    // The page is one block of lines in one face: no layout to analyse.
+    // The page is one block of dark lines on light paper in one face: no
+    // layout to analyse, and no line to try again inverted.
     engine.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    engine.SetVariable("tessedit_do_invert", "0");
     for (std::size_t job = run.next++; job < run.jobs->size() && !run.engine_failed; job = run.next++)
         read_page(run, engine, job);
     engine.End();
@@ -365,6 +367,7 @@ int run_velkscan(int argc, char **argv)
 
     // Leptonica's own complaints about a file are told in one line of ours.
     setMsgSeverity(L_SEVERITY_NONE);
+    platform_keep_large_blocks();
     std::vector<page_file> files(command.operand_count);
     std::vector<page_job> jobs;
     for (std::size_t index = 0; index < files.size(); ++index) {
