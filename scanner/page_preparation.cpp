@@ -40,17 +40,19 @@ Pix *threshold_whole(Pix *gray)
 }
 
 // The gray page turned upright by the skew of its lines, found on the page
-// thresholded.
-Pix *upright_page(Pix *gray)
+// thresholded, and that threshold of the upright page in *binary.
+Pix *upright_page(Pix *gray, Pix **binary)
 {
-    Pix *binary = threshold_whole(gray);
+    *binary = threshold_whole(gray);
     float degrees = 0.0F;
     float confidence = 0.0F;
-    bool found = binary != nullptr && pixFindSkew(binary, &degrees, &confidence) == 0;
-    pixDestroy(&binary);
+    bool found = *binary != nullptr && pixFindSkew(*binary, &degrees, &confidence) == 0;
     if (!found || std::abs(degrees) < SKEW_DEGREES_MIN)
         return pixClone(gray);
-    return pixRotate(gray, degrees * RADIANS_PER_DEGREE, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+    pixDestroy(binary);
+    Pix *upright = pixRotate(gray, degrees * RADIANS_PER_DEGREE, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+    *binary = upright != nullptr ? threshold_whole(upright) : nullptr;
+    return upright;
 }
 
 } // namespace
@@ -80,17 +82,18 @@ Pix *prepare_page(Pix *page, int dpi)
     Pix *gray = pixConvertTo8(page, 0);
     if (gray == nullptr)
         return nullptr;
-    Pix *upright = upright_page(gray);
-    pixDestroy(&gray);
-    if (upright == nullptr)
-        return nullptr;
-    bool uneven = light_is_uneven(upright);
     Pix *binary = nullptr;
+    Pix *upright = upright_page(gray, &binary);
+    pixDestroy(&gray);
+    if (upright == nullptr) {
+        pixDestroy(&binary);
+        return nullptr;
+    }
+    bool uneven = light_is_uneven(upright);
     if (uneven) {
+        pixDestroy(&binary);
         int half_window = std::max(2, dpi / SAUVOLA_WINDOWS_PER_INCH / 2);
         pixSauvolaBinarizeTiled(upright, half_window, SAUVOLA_FACTOR, SAUVOLA_TILES, SAUVOLA_TILES, nullptr, &binary);
-    } else {
-        binary = threshold_whole(upright);
     }
     int speck = std::max(2, dpi / SPECK_FRACTION_OF_INCH);
     Pix *clean = binary != nullptr
