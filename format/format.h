@@ -75,6 +75,10 @@ int input_error();
 // at a time (standard input in blocks of 64 KiB is the default).
 void select_input(int descriptor, std::size_t read_size);
 
+// Makes length bytes of text, which must stay in place until the input has
+// ended, the input of read_input_line, translated as a descriptor's would be.
+void select_input_text(const char *text, std::size_t length);
+
 // Appends text to standard output. It is written out when the buffer fills,
 // before each read of the input, before a failure report and at the end.
 void write_output(const char *text, std::size_t length);

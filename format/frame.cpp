@@ -72,9 +72,12 @@ bool read_command_line(int argc, char **argv, tool_option *options, std::size_t 
     for (int index = 1; index < argc; ++index) {
         const char *argument = argv[index];
         if (options_ended || argument[0] != '-' || argument[1] == '\0') {
-            if (command.operand != nullptr)
+            if (command.operand != nullptr && command.operand_count >= command.operand_room)
                 return command_fault(command, "extra operand", argument);
-            command.operand = argument;
+            if (command.operand == nullptr)
+                command.operand = argument;
+            if (command.operand_count < command.operand_room)
+                command.operands[command.operand_count++] = argument;
             continue;
         }
         if (is(argument, "--")) {

@@ -28,6 +28,12 @@ struct tool_option {
 struct command_line {
     // The one operand, nullptr when none was given.
     const char *operand = nullptr;
+    // Room for operand_room operands, for a tool that takes several: they
+    // are stored there in order, operand_count of them, and operand is the
+    // first.
+    const char **operands = nullptr;
+    std::size_t operand_room = 0;
+    std::size_t operand_count = 0;
     bool help = false;
     bool version = false;
     // What was wrong, and the argument it was wrong with.
@@ -36,7 +42,8 @@ struct command_line {
 };
 
 // Reads the arguments after argv[0]: the options, --help and --version, and
-// at most one operand; "-" alone is an operand, "--" ends the options.
+// at most one operand (or operand_room); "-" alone is an operand, "--" ends
+// the options.
 // Returns false on the first usage error, its reason in command.
 bool read_command_line(int argc, char **argv, tool_option *options, std::size_t option_count, command_line &command);
 

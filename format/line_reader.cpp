@@ -14,6 +14,9 @@ constexpr char END_OF_INPUT_MARK = 0x1A;
 // block leaves room to put it back.
 struct input_state {
     int descriptor = STANDARD_INPUT;
+    // Text held in memory is read in place of the descriptor while set.
+    const char *text = nullptr;
+    std::size_t text_left = 0;
     std::size_t read_size = BLOCK_SIZE;
     char block[BLOCK_SIZE + 1];
     std::size_t start = 0;
@@ -54,7 +57,16 @@ bool refill()
             return false;
         }
         char *data = input.block + 1;
-        long count = platform_read(input.descriptor, data, input.read_size, &input.error);
+        long count = 0;
+        if (input.text != nullptr) {
+            std::size_t part = std::min(input.text_left, input.read_size);
+            std::memcpy(data, input.text, part);
+            input.text += part;
+            input.text_left -= part;
+            count = static_cast<long>(part);
+        } else {
+            count = platform_read(input.descriptor, data, input.read_size, &input.error);
+        }
         if (count < 0) {
             input.ended = true;
             return false;
@@ -96,6 +108,14 @@ void select_input(int descriptor, std::size_t read_size)
     input = input_state{};
     input.descriptor = descriptor;
     input.read_size = std::clamp<std::size_t>(read_size, 1, BLOCK_SIZE);
+}
+
+void select_input_text(const char *text, std::size_t length)
+{
+    input = input_state{};
+    input.descriptor = -1;
+    input.text = text;
+    input.text_left = length;
 }
 
 const char *buffered_input(std::size_t *length)

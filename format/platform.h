@@ -112,3 +112,19 @@ const char *platform_error_text(int error);
 
 // The error number that means a descriptor is not open.
 int platform_bad_descriptor();
+
+// Runs the program again, in place of this process and with the same
+// arguments, with the environment variable name set to value, for a
+// library that reads it only as the process starts. Returns at once when
+// it is set already, and when the program could not be run again (on
+// Windows it is only set).
+void platform_restart_with_variable(const char *name, const char *value, char **argv);
+
+// Keeps the large blocks that the program frees for its next ones, rather
+// than giving them back to the system at once: threads that each take and
+// free images of many megabytes a page otherwise spend their time mapping
+// and unmapping memory.
+void platform_keep_large_blocks();
+
+// Whether descriptor is open on a terminal.
+bool platform_is_terminal(int descriptor);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -455,4 +456,25 @@ const char *platform_error_text(int error)
 int platform_bad_descriptor()
 {
     return EBADF;
+}
+
+void platform_restart_with_variable(const char *name, const char *value, char **argv)
+{
+    if (std::getenv(name) != nullptr || setenv(name, value, 0) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+}
+
+void platform_keep_large_blocks()
+{
+    // The largest threshold the C library takes; a page's gray image is
+    // well under it.
+    constexpr int LARGE_BLOCK = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
+    mallopt(M_TRIM_THRESHOLD, 4 * LARGE_BLOCK);
+}
+
+bool platform_is_terminal(int descriptor)
+{
+    return isatty(descriptor) == 1;
 }

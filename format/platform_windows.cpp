@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <io.h>
 #include <windows.h>
 
 // Arguments are split by the C runtime's quoting rules alone: a * or ? stays
@@ -676,4 +678,20 @@ const char *platform_error_text(int error)
 int platform_bad_descriptor()
 {
     return EBADF;
+}
+
+void platform_restart_with_variable(const char *name, const char *value, char **argv)
+{
+    if (std::getenv(name) == nullptr)
+        _putenv_s(name, value);
+    (void)argv;
+}
+
+void platform_keep_large_blocks()
+{
+}
+
+bool platform_is_terminal(int descriptor)
+{
+    return _isatty(descriptor) != 0;
 }

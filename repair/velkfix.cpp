@@ -748,35 +748,31 @@ bool repair_listing(listing_state &state, tally &counts, fixed_file &file, listi
     return file.file.error == 0;
 }
 
-// Opens the listing and creates FIXED beside it. Returns 0, or the exit code
-// of a run that ends here.
-int open_files(const command_line &command, const tool_option &fixed_option, input_file &input, fixed_file &fixed)
+// Creates FIXED beside the listing open as input. Returns 0, or the exit
+// code of a run that ends here.
+int create_fixed(const repair_request &request, input_file &input, fixed_file &fixed)
 {
-    const char *fixed_name = fixed_option.value;
-    // FIXED goes to a file; standard output carries the report.
-    if (fixed_name != nullptr && std::strcmp(fixed_name, "-") == 0)
-        return fail_usage(TOOL, USAGE, "FIXED must be a file, not standard output", fixed_name);
-    if (!open_input(TOOL, command.operand, input))
-        return finish_run(TOOL, 0, true);
+    const char *tool = request.tool;
+    const char *fixed_name = request.fixed_name;
     if (fixed_name == nullptr)
         return 0;
     fixed.wanted = true;
-    switch (create_output_file(TOOL, fixed_name, output_mode::replace_regular, input, fixed.buffer, FIXED_BUFFER_SIZE,
+    switch (create_output_file(tool, fixed_name, output_mode::replace_regular, input, fixed.buffer, FIXED_BUFFER_SIZE,
                                fixed.file)) {
     case create_outcome::created:
         return 0;
     case create_outcome::failed:
-        end_files(TOOL, input, 0, nullptr, false);
-        return finish_run(TOOL, 0, true);
+        end_files(tool, input, 0, nullptr, false);
+        return finish_run(tool, 0, true);
     case create_outcome::is_input:
-        end_files(TOOL, input, 0, nullptr, false);
-        return fail_usage(TOOL, USAGE, "FIXED is the listing read", fixed_name);
+        end_files(tool, input, 0, nullptr, false);
+        return fail_usage(tool, request.usage, "FIXED is the listing read", fixed_name);
     case create_outcome::is_output:
-        end_files(TOOL, input, 0, nullptr, false);
-        return fail_usage(TOOL, USAGE, "FIXED is standard output", fixed_name);
+        end_files(tool, input, 0, nullptr, false);
+        return fail_usage(tool, request.usage, "FIXED is standard output", fixed_name);
     case create_outcome::not_regular:
-        end_files(TOOL, input, 0, nullptr, false);
-        return fail_usage(TOOL, USAGE, "FIXED must be a regular file", fixed_name);
+        end_files(tool, input, 0, nullptr, false);
+        return fail_usage(tool, request.usage, "FIXED must be a regular file", fixed_name);
     }
     return 0;
 }
@@ -807,7 +803,7 @@ std::size_t settled_line_text(const settled_line &settled, char *text)
 // Puts the lines the check settled into FIXED, which is complete by now but
 // not yet in place, in place of what was written for them. False after a
 // reported failure.
-bool put_settled_lines(fixed_file &fixed, const check_record &record)
+bool put_settled_lines(const char *tool, fixed_file &fixed, const check_record &record)
 {
     std::size_t room = 0;
     for (const settled_line &settled : record.settled)
@@ -821,7 +817,7 @@ bool put_settled_lines(fixed_file &fixed, const check_record &record)
         edits[index] = {record.settled[index].fixed_index, text, length};
         used += length;
     }
-    return replace_output_lines(TOOL, fixed.file, edits.data(), edits.size());
+    return replace_output_lines(tool, fixed.file, edits.data(), edits.size());
 }
 
 // The most characters of line numbers the check's list of lines to compare
@@ -1157,31 +1153,33 @@ void take_settled(const check_record &record, tally &counts)
 
 } // namespace
 
-int run_velkfix(int argc, char **argv)
+int check_repair_request(const repair_request &request)
 {
-    tool_option options[] = {{"-o", nullptr, true}, {nullptr, "--check", true}};
-    const tool_option &fixed_option = options[0];
-    const tool_option &check_option = options[1];
-    command_line command;
-    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
-                                           command, &status))
-        return status;
+    std::uint64_t value = 0;
+    if (request.check_text != nullptr && !read_check_text(request.check_text, std::strlen(request.check_text), &value))
+        return fail_usage(request.tool, request.usage, "bad check, not 16 code letters", request.check_text);
+    // FIXED goes to a file; standard output carries the report.
+    if (request.fixed_name != nullptr && std::strcmp(request.fixed_name, "-") == 0)
+        return fail_usage(request.tool, request.usage, "FIXED must be a file, not standard output", request.fixed_name);
+    return 0;
+}
 
+int repair_open_listing(const repair_request &request, input_file &input)
+{
+    const char *tool = request.tool;
     auto check = std::make_unique<listing_check>();
-    if (check_option.given) {
+    check->doubts = request.doubts;
+    if (request.check_text != nullptr) {
         std::uint64_t value = 0;
-        if (!read_check_text(check_option.value, std::strlen(check_option.value), &value))
-            return fail_usage(TOOL, USAGE, "bad check, not 16 code letters", check_option.value);
+        read_check_text(request.check_text, std::strlen(request.check_text), &value);
         take_given_check(*check, value);
     }
-
-    input_file input;
     fixed_file fixed;
-    if (int status = open_files(command, fixed_option, input, fixed); status != 0)
+    if (int status = create_fixed(request, input, fixed); status != 0)
         return status;
     // The window of held lines is too big for the stack.
     auto state = std::make_unique<listing_state>();
-    state->check_known = check_option.given;
+    state->check_known = request.check_text != nullptr;
     auto counts = std::make_unique<tally>();
     bool written = repair_listing(*state, *counts, fixed, *check);
     bool complete = written && input_error() == 0;
@@ -1191,9 +1189,9 @@ int run_velkfix(int argc, char **argv)
     // and the check is reported only once it is there.
     if (complete) {
         record = settle_listing(*check);
-        failed = !record.settled.empty() && fixed.wanted && !put_settled_lines(fixed, record);
+        failed = !record.settled.empty() && fixed.wanted && !put_settled_lines(tool, fixed, record);
     }
-    if (end_files(TOOL, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete && !failed))
+    if (end_files(tool, input, input_error(), fixed.wanted ? &fixed.file : nullptr, complete && !failed))
         failed = true;
     if (complete && !failed) {
         report_check(record);
@@ -1202,5 +1200,23 @@ int run_velkfix(int argc, char **argv)
     }
     bool left = counts->missing + counts->ambiguous + counts->unrepaired > 0 ||
                 (check->known && record.status != check_status::verified) || record.past_end_count > 0;
-    return finish_run(TOOL, left ? EXIT_LEFT_TO_CHECK : 0, failed);
+    return finish_run(tool, left ? EXIT_LEFT_TO_CHECK : 0, failed);
+}
+
+int run_velkfix(int argc, char **argv)
+{
+    tool_option options[] = {{"-o", nullptr, true}, {nullptr, "--check", true}};
+    const tool_option &fixed_option = options[0];
+    const tool_option &check_option = options[1];
+    command_line command;
+    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
+                                           command, &status))
+        return status;
+    repair_request request{TOOL, USAGE, fixed_option.value, check_option.given ? check_option.value : nullptr};
+    if (int status = check_repair_request(request); status != 0)
+        return status;
+    input_file input;
+    if (!open_input(TOOL, command.operand, input))
+        return finish_run(TOOL, 0, true);
+    return repair_open_listing(request, input);
 }

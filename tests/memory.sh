@@ -71,6 +71,13 @@ rm -f "$work/fixed"
 # velktype holds the lines of FILE, read from a terminal; here only its
 # refusal of a stream is measured.
 measure "velktype, not a terminal" 1 "$bin/velktype" "$work/typed" </dev/null
+# velkscan holds its pages whole and one engine a core with its model, so
+# it is no stream: one small page must stay within the engine's own room.
+page=$(dirname "$0")/cases/velkscan/a-page-from-standard-input-verified-by-its-header.in
+if [[ " ${tools[*]} " == *" velkscan "* ]]; then
+    LIMIT_KIB=$((64 * 1024))
+    measure "velkscan, one small page" 0 "$bin/velkscan" <"$page"
+fi
 for tool in "${tools[@]}"; do
     [[ $measured == *" $tool "* ]] || fail "$tool has no measurement"
 done

@@ -7,11 +7,12 @@ BUILD_PACKAGES=(cmake g++ make)
 # Benchmark, xxd for the peer check, GNU time for the check's benchmark,
 # man-db for the manual pages, dpkg-dev, file and lintian for the Debian
 # package, cairo for the PDF listing, libfec for the pages' parity lines,
-# tesseract, poppler and imagemagick for reading it back, libedit for
+# tesseract, poppler and imagemagick for reading it back, the libraries of
+# tesseract, leptonica and poppler's C++ library for velkscan, libedit for
 # velktype's line editing and python3 to drive it in a pseudo-terminal.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd time man-db dpkg-dev file lintian
     libcairo2-dev pkg-config libfec-dev tesseract-ocr tesseract-ocr-eng poppler-utils imagemagick fonts-ocr-b
-    libedit-dev python3)
+    libtesseract-dev libleptonica-dev libpoppler-cpp-dev libedit-dev python3)
 # The static checks of CI.
 STATIC_CHECK_PACKAGES=(clang-format clang-tidy cppcheck)
 # The 32-bit Windows build and Wine to test it; wine32 needs the i386

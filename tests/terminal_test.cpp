@@ -1,5 +1,6 @@
 // velkcheck at a terminal: each verdict must be on the screen while the tool
-// waits for the next line, although its output is buffered.
+// waits for the next line, although its output is buffered; velkscan at a
+// terminal: one line of progress a page.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -62,5 +63,28 @@ TEST(Terminal, EachVerdictBeforeTheNextLine)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     close(terminal);
 }
+
+#ifdef VELKSCAN_PATH
+TEST(Terminal, OneLineOfProgressAPage)
+{
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(VELKSCAN_PATH, "velkscan", SCANNED_PAGES, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string screen;
+    const std::string progress = std::string("velkscan: read page 1 of 2: ") + SCANNED_PAGES + " page ";
+    EXPECT_TRUE(wait_for(terminal, progress, screen)) << "screen shows: " << screen;
+    EXPECT_TRUE(wait_for(terminal, "velkscan: read page 2 of 2: ", screen)) << "screen shows: " << screen;
+    EXPECT_TRUE(wait_for(terminal, "64 lines read", screen)) << "screen shows: " << screen;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(terminal);
+}
+#endif
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "candidates.h"
 #include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
@@ -448,4 +449,68 @@ TEST(SettleListing, AgreesWithTheBruteForceCount)
     EXPECT_GT(all.unique, 100U);
     EXPECT_GT(all.beyond, 100U);
     EXPECT_GT(all.tiny_verified, 20U);
+}
+
+namespace {
+
+// A doubt of the engine about the character at text place of line 1.
+engine_doubt doubt_at(std::size_t place, char alternative, float alternative_probability, float read_probability)
+{
+    return {1, static_cast<std::uint32_t>(place), alternative, alternative_probability, read_probability};
+}
+
+} // namespace
+
+TEST(EngineRepairs, TheEnginesAlternativesComeFirstWhenTheLineThenChecks)
+{
+    const line_letters printed = letters_of("RTYUIDFGHJKCVBNMRTYUIDFG");
+    const std::string good = canonical_text(1000, printed);
+    // Group 2 letter 3 (F) read as K, group 5 letter 1 (R) read as M.
+    std::string one_wrong = good;
+    one_wrong[text_place(6)] = 'K';
+    std::string two_wrong = one_wrong;
+    two_wrong[text_place(16)] = 'M';
+    struct engine_case {
+        const char *name;
+        std::string read;
+        std::vector<engine_doubt> doubts;
+        std::size_t choices; // how many choices come from the engine
+        bool several_errors; // of the first
+    };
+    const std::vector<engine_case> cases = {
+        {"the right letter among the doubts",
+         one_wrong,
+         {doubt_at(text_place(6), 'F', 30, 60), doubt_at(text_place(9), 'B', 40, 60)},
+         1,
+         false},
+        {"two doubts at two places",
+         two_wrong,
+         {doubt_at(text_place(6), 'F', 30, 60), doubt_at(text_place(16), 'R', 20, 70)},
+         1,
+         true},
+        {"two doubts at one place never go together",
+         two_wrong,
+         {doubt_at(text_place(6), 'F', 30, 60), doubt_at(text_place(6), 'R', 20, 70)},
+         0,
+         false},
+        {"doubts that leave the line bad", one_wrong, {doubt_at(text_place(3), 'T', 30, 60)}, 0, false},
+        {"a doubt past the line's end", one_wrong, {doubt_at(400, 'F', 30, 60)}, 0, false},
+        {"no doubts", one_wrong, {}, 0, false},
+    };
+    auto scratch = std::make_unique<candidate_scratch>();
+    for (const engine_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string text = test.read + "\n";
+        typed_text typed{text.data(), test.read.size(), 1000, test.doubts.data(), test.doubts.size()};
+        line_choices line;
+        search_budget budget{1000000, false};
+        add_engine_repairs(line, typed, *scratch, budget);
+        ASSERT_EQ(line.options.size(), test.choices);
+        if (test.choices == 0)
+            continue;
+        EXPECT_EQ(line.options[0].letters, printed);
+        EXPECT_EQ(line.options[0].engine_order, 1);
+        EXPECT_EQ(line.options[0].rank, 0);
+        EXPECT_EQ(line.options[0].several_errors, test.several_errors);
+    }
 }

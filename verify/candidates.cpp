@@ -5,6 +5,7 @@
 #include "error_model.h"
 #include "format.h"
 #include "line_bytes.h"
+#include "verify.h"
 
 #include <algorithm>
 #include <charconv>
@@ -269,6 +270,89 @@ void add_choice(line_choices &line, const char *letters, bool several_errors, st
     made.rank = rank;
 }
 
+namespace {
+
+// The engine's doubts tried on a line: the likeliest ENGINE_DOUBTS_MAX, up
+// to ENGINE_EDITS_MAX of them at once, at different places.
+constexpr std::size_t ENGINE_DOUBTS_MAX = 12;
+constexpr std::size_t ENGINE_EDITS_MAX = 3;
+
+// A set of the engine's doubts read in place of what it read, by their
+// indexes among the doubts tried, and how much likelier than the reading
+// the engine found the set.
+struct engine_edit {
+    std::array<std::uint8_t, ENGINE_EDITS_MAX> doubts{};
+    std::size_t count = 0;
+    float likelihood = 0.0F;
+};
+
+// Every set of up to ENGINE_EDITS_MAX doubts at different places, each from
+// index first on, added to edit.
+void collect_engine_edits(const std::vector<const engine_doubt *> &doubts, std::size_t first, engine_edit edit,
+                          std::vector<engine_edit> &edits)
+{
+    for (std::size_t index = first; index < doubts.size(); ++index) {
+        bool same_place = false;
+        for (std::size_t taken = 0; taken < edit.count; ++taken)
+            same_place = same_place || doubts[edit.doubts[taken]]->place == doubts[index]->place;
+        if (same_place)
+            continue;
+        engine_edit wider = edit;
+        wider.doubts[wider.count++] = static_cast<std::uint8_t>(index);
+        wider.likelihood *= doubts[index]->alternative_probability / std::max(doubts[index]->read_probability, 1e-6F);
+        edits.push_back(wider);
+        if (wider.count < ENGINE_EDITS_MAX)
+            collect_engine_edits(doubts, index + 1, wider, edits);
+    }
+}
+
+} // namespace
+
+void add_engine_repairs(line_choices &line, const typed_text &typed, candidate_scratch &scratch, search_budget &budget)
+{
+    std::size_t length = std::min(typed.length, LINE_BUFFER_SIZE - 1);
+    std::vector<const engine_doubt *> doubts;
+    for (std::size_t index = 0; index < typed.doubt_count; ++index)
+        if (typed.doubts[index].place < length)
+            doubts.push_back(typed.doubts + index);
+    if (doubts.empty())
+        return;
+    auto likelier = [](const engine_doubt *one, const engine_doubt *other) {
+        return one->alternative_probability / std::max(one->read_probability, 1e-6F) >
+               other->alternative_probability / std::max(other->read_probability, 1e-6F);
+    };
+    std::stable_sort(doubts.begin(), doubts.end(), likelier);
+    doubts.resize(std::min(doubts.size(), ENGINE_DOUBTS_MAX));
+    std::vector<engine_edit> edits;
+    engine_edit none;
+    none.likelihood = 1.0F;
+    collect_engine_edits(doubts, 0, none, edits);
+    std::stable_sort(edits.begin(), edits.end(), [](const engine_edit &one, const engine_edit &other) {
+        return one.likelihood > other.likelihood;
+    });
+    std::uint8_t made = 0;
+    char letters[LETTER_COUNT];
+    for (const engine_edit &edit : edits) {
+        if (made == ENGINE_CHOICES_MAX || !spend(budget, 1))
+            return;
+        char *edited = scratch.edited;
+        std::memcpy(edited, typed.text, length);
+        edited[length] = '\0';
+        for (std::size_t taken = 0; taken < edit.count; ++taken)
+            edited[doubts[edit.doubts[taken]]->place] = doubts[edit.doubts[taken]]->alternative;
+        typed_text edited_line{edited, length, typed.number};
+        if (!read_typed_line(edited, length, scratch.edited_typed))
+            continue;
+        std::size_t base_length = with_expected_number(edited_line, scratch.edited_typed, scratch.base);
+        if (base_length == 0 || !read_typed_line(scratch.base, base_length, scratch.typed) ||
+            !typed_line_checks(scratch.typed, typed.number, letters) || has_letters(line, letters))
+            continue;
+        add_choice(line, letters, edit.count > 1, 0, budget);
+        if (!line.options.empty() && std::memcmp(line.options.back().letters.data(), letters, LETTER_COUNT) == 0)
+            line.options.back().engine_order = ++made;
+    }
+}
+
 void add_single_repairs(line_choices &line, const typed_text &typed, candidate_scratch &scratch, search_budget &budget)
 {
     if (!spend(budget, FIND_REPAIRS_STEPS) || !read_typed_line(typed.text, typed.length, scratch.typed))
@@ -395,7 +479,10 @@ void order_by_cost(std::vector<line_choices> &lines, const std::vector<typed_tex
         keys.resize(line.options.size());
         for (std::size_t option = 0; option < keys.size(); ++option)
             keys[option] = {{line.options[option].rank,
-                             choice_cost(scratch.typed, text.number, line.options[option].letters.data())},
+                             line.options[option].engine_order > 0
+                                 ? line.options[option].engine_order - 1U
+                                 : static_cast<unsigned>(ENGINE_CHOICES_MAX) +
+                                       choice_cost(scratch.typed, text.number, line.options[option].letters.data())},
                             option};
         std::stable_sort(keys.begin(), keys.end(),
                          [](const auto &one, const auto &other) { return one.first < other.first; });

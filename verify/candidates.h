@@ -17,11 +17,17 @@ inline constexpr std::uint8_t RANK_BASE = 1;              // the line number fro
 inline constexpr std::uint8_t RANK_EDITED = 3;            // one more error of any kind
 inline constexpr std::uint8_t RANK_MAX = RANK_EDITED + 4; // and three confusions with a misread checksum
 
+// The most choices made from the reading engine's doubts about a line.
+inline constexpr std::size_t ENGINE_CHOICES_MAX = 64;
+
 struct choice {
     std::array<char, LETTER_COUNT> letters{};
     std::uint64_t effect = 0;
     std::uint8_t rank = 0;
     bool several_errors = false;
+    // From 1 in the order of the engine's confidence for a choice made from
+    // its doubts, 0 for any other.
+    std::uint8_t engine_order = 0;
 };
 
 // One line's choices, likeliest first once ordered.
@@ -31,11 +37,16 @@ struct line_choices {
     std::vector<choice> options;
 };
 
-// What a line typed as it stands in the listing, number and all.
+struct engine_doubt;
+
+// What a line typed as it stands in the listing, number and all, and the
+// reading engine's doubts about its characters.
 struct typed_text {
     const char *text = nullptr;
     std::size_t length = 0;
     std::uint32_t number = 0;
+    const engine_doubt *doubts = nullptr;
+    std::size_t doubt_count = 0;
 };
 
 // The working room of the candidate searches, made once per check.
@@ -56,6 +67,11 @@ bool has_letters(const line_choices &line, const char *letters);
 // Adds letters as a choice unless the line has it already or the budget
 // cannot pay for it.
 void add_choice(line_choices &line, const char *letters, bool several_errors, std::uint8_t rank, search_budget &budget);
+
+// The lines that the reading engine's doubts make of a line, up to three of
+// its characters read otherwise, that check under the line's number: the
+// likeliest by the engine's probabilities first, rank 0, in engine_order.
+void add_engine_repairs(line_choices &line, const typed_text &typed, candidate_scratch &scratch, search_budget &budget);
 
 // The single-error repairs of a line, as velkfix found them.
 void add_single_repairs(line_choices &line, const typed_text &typed, candidate_scratch &scratch, search_budget &budget);

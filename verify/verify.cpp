@@ -122,12 +122,15 @@ std::vector<line_choices> first_round(search &work)
             bytes_to_letters(open.fix, letters);
             add_choice(line, letters, false, 0, part);
         } else if (open.certainty == line_certainty::ambiguous) {
+            // What the reading engine thought possible comes first.
+            add_engine_repairs(line, typed, *work.tools->scratch, part);
             // Its possible repairs first; OCR's confusions often explain
             // such a line as well, by more errors, tried once the lines
             // without repair have had theirs.
             add_single_repairs(line, typed, *work.tools->scratch, part);
             add_confusion_repairs(line, typed, line, RANK_EDITED, *work.tools->scratch, part);
         } else {
+            add_engine_repairs(line, typed, *work.tools->scratch, part);
             add_two_error_repairs(line, typed, line, *work.tools->scratch, part);
             add_confusion_repairs(line, typed, line, 0, *work.tools->scratch, part);
         }
@@ -585,8 +588,16 @@ void search_listing(const listing_check &check, search_tools &tools, search_budg
     work.check = &check;
     work.tools = &tools;
     work.budget = budget;
-    for (const open_line &open : check.open)
-        work.typed.push_back({open_text(check, open), open.text_length, open.number});
+    for (const open_line &open : check.open) {
+        typed_text &typed = work.typed.emplace_back(typed_text{open_text(check, open), open.text_length, open.number});
+        if (check.doubts == nullptr)
+            continue;
+        auto [first, end] = std::equal_range(
+            check.doubts->begin(), check.doubts->end(), engine_doubt{open.typed_number},
+            [](const engine_doubt &one, const engine_doubt &other) { return one.typed_number < other.typed_number; });
+        typed.doubts = first == end ? nullptr : &*first;
+        typed.doubt_count = static_cast<std::size_t>(end - first);
+    }
     std::uint64_t target = check.crc_register ^ ~check.check;
 
     std::vector<line_choices> round = first_round(work);
@@ -673,6 +684,7 @@ listing_check page_listing(const listing_check &check, const page_record &page)
     view.check = page.page_check;
     view.headers_read = check.headers_read;
     view.first_number = page.first_line;
+    view.doubts = check.doubts;
     std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
     std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
     view.length_known = true;

@@ -90,6 +90,17 @@ inline constexpr std::size_t KEPT_LINES_MAX = std::size_t{1} << 20;
 // keeps its memory small.
 inline constexpr std::size_t KEPT_BEFORE_CHECK_MAX = std::size_t{1} << 16;
 
+// A character that the reading engine read, and another that it thought
+// possible: the place-th byte (from 0) of typed line typed_number, with the
+// engine's probability of each.
+struct engine_doubt {
+    std::uint64_t typed_number = 0;
+    std::uint32_t place = 0;
+    char alternative = 0;
+    float alternative_probability = 0.0F;
+    float read_probability = 0.0F;
+};
+
 struct listing_check {
     // The number of the first line: a page's lines searched on their own
     // start at the page's first line.
@@ -125,6 +136,9 @@ struct listing_check {
     bool kept_all = true;
     // More lines than KEPT_LINES_MAX came.
     bool kept_cut = false;
+    // The reading engine's doubts about the typed text, ordered by typed
+    // line and place; nullptr for a typed listing.
+    const std::vector<engine_doubt> *doubts = nullptr;
 };
 
 // The check of --check.

@@ -626,6 +626,29 @@ usage: velkfix [-o FIXED] [--check CHECK] [FILE]"
     { head -n 2 listing; sed -n 3p listing | sed 's/ [0-9]*$/ 1/'; sed -n 5,6p listing; } >lf
 }
 
+# velkscan ----------------------------------------------------------------
+
+# A small page image, and the listing read from it.
+scan_page=$(cd "$(dirname "$0")/../cases/velkscan" && pwd)/a-page-from-standard-input-verified-by-its-header
+
+velkscan_faults() {
+    local f=$bin/velkscan
+    cp "$scan_page.in" page
+    "$f" -o fixed <page >/dev/full 2>err
+    rc=$?
+    expect "report to /dev/full" 3 "velkscan: write error: No space left on device"
+    same "report to /dev/full" "$scan_page.files/fixed.txt" fixed
+    check_closed_pipe "report to a closed pipe" "velkscan: write error: Broken pipe" page "$f"
+    run "$f" --text /dev/full page
+    expect "text to a device" 3 "velkscan: cannot create /dev/full: not a regular file"
+    rm -f fixed
+    mkdir -p folder
+    run "$f" --text text -o fixed page folder
+    expect "a folder among the pages" 3 "velkscan: cannot read folder: Is a directory"
+    [ ! -e text ] && [ ! -e fixed ] || fail "a folder among the pages: a file was written"
+    checks=$((checks + 1))
+}
+
 # The fault classes every tool meets ---------------------------------------
 
 # What each tool must make of random bytes (KIND: raw or without-end-mark),
@@ -665,6 +688,7 @@ tool_cases=(
     "velkcheck||listing"
     "bin2velk||data"
     "velkfix|-o fixed|listing"
+    "velkscan|-o fixed|page"
 )
 
 # Names that cannot be opened or created: the arguments and the message.
@@ -681,6 +705,12 @@ name_cases=(
     "velkfix|-o ''|cannot create : No such file or directory"
     "velkfix|folder|cannot read folder: Is a directory"
     "velkfix|missing/listing|cannot open missing/listing: No such file or directory"
+    "velkscan|-o missing/fixed|cannot create missing/fixed: No such file or directory"
+    "velkscan|--text missing/text|cannot create missing/text: No such file or directory"
+    "velkscan|-o folder|cannot create folder: Is a directory"
+    "velkscan|folder|cannot read folder: Is a directory"
+    "velkscan|missing/page|cannot open missing/page: No such file or directory"
+    "velkscan|''|cannot open : No such file or directory"
 )
 
 # The file a tool's arguments name, empty for none.

@@ -1,0 +1,6 @@
+#include "scan.h"
+
+int main(int argc, char **argv)
+{
+    return run_velkscan(argc, argv);
+}

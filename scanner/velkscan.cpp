@@ -1,0 +1,412 @@
+#include "scan.h"
+
+#include "format.h"
+#include "frame.h"
+#include "repair.h"
+#include "verify.h"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr char TOOL[] = "velkscan";
+constexpr char USAGE[] = "usage: velkscan [-o FIXED] [--check CHECK] [--text FILE] [PAGE...]";
+constexpr char HELP[] = "Reads the pages of a printed listing from images (PNG, JPEG, TIFF, PNM) or\n"
+                        "PDF files of scanned pages, or one image from standard input, with the\n"
+                        "OCR engine, and then does what velkfix does with the text read: reports,\n"
+                        "for every bad line, each single error that explains it, lines missing or\n"
+                        "read twice, and a summary last.\n"
+                        "\n"
+                        "  -o FIXED   also write the repaired listing to FIXED, a regular file or a\n"
+                        "             new name, replaced once the run is complete\n"
+                        "  --check CHECK\n"
+                        "             the check of the whole listing, as bin2velk --check or the\n"
+                        "             page headers give it: \"RTYU IDFG HJKC VBNM\"\n"
+                        "  --text FILE\n"
+                        "             also write the text read to FILE, for velkfix later\n" STANDARD_OPTION_LINES "\n"
+                        "Each page is turned upright, thresholded and rid of specks before it is\n"
+                        "read; the pages are read on every core, and put back in the order given.\n"
+                        "\n"
+                        "Exit status: 0 when no line is left to check by hand and a known check\n"
+                        "matches, 2 when some are or it does not, 1 after a usage error, 3 when a\n"
+                        "file or stream could not be read or written or the engine could not start.\n";
+constexpr std::size_t TEXT_BUFFER_SIZE = std::size_t{64} * 1024;
+constexpr std::size_t FILE_READ_SIZE = std::size_t{64} * 1024;
+// An image's own resolution is believed within these bounds; outside them
+// (a photo's 72 dpi) the page is taken as PAGE_DPI.
+constexpr int DPI_MIN = 100;
+constexpr int DPI_MAX = 1200;
+constexpr char PDF_MARK[] = "%PDF-";
+constexpr char STANDARD_INPUT_NAME[] = "-";
+
+// One page to read: page index of files[file].
+struct page_job {
+    std::size_t file = 0;
+    int index = 0;
+};
+
+// What a page gave: the text read, with the engine's doubts about it (their
+// typed lines counted from 1 at the page's first line), or that its image
+// could not be made.
+struct page_reading {
+    std::string text;
+    std::vector<engine_doubt> doubts;
+    bool failed = false;
+};
+
+// An alternative the engine gives less than this share of what it read is
+// no doubt worth a try.
+constexpr float DOUBT_SHARE_MIN = 0.001F;
+
+// What the reading threads share: the pages, where each puts what it read,
+// and the next page to take.
+struct reading_run {
+    const std::vector<page_file> *files = nullptr;
+    const std::vector<page_job> *jobs = nullptr;
+    std::vector<page_reading> *readings = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> engine_failed{false};
+    // poppler draws one page at a time.
+    std::mutex pdf_lock;
+    // One line of progress a page when standard error is a terminal.
+    bool progress = false;
+    std::mutex progress_lock;
+    std::size_t pages_done = 0;
+};
+
+// Reads a whole file, or standard input for "-", into file.bytes. Returns
+// false after reporting why it could not.
+bool read_whole_file(page_file &file)
+{
+    int descriptor = STANDARD_INPUT;
+    bool named = std::strcmp(file.name, STANDARD_INPUT_NAME) != 0;
+    int error = 0;
+    if (named && (descriptor = platform_open(file.name, &error)) < 0) {
+        report_failure(TOOL, "cannot open", error, file.name);
+        return false;
+    }
+    long count = 0;
+    do {
+        std::size_t used = file.bytes.size();
+        file.bytes.resize(used + FILE_READ_SIZE);
+        count = platform_read(descriptor, file.bytes.data() + used, FILE_READ_SIZE, &error);
+        file.bytes.resize(used + static_cast<std::size_t>(std::max(count, 0L)));
+    } while (count > 0);
+    if (named)
+        platform_close(descriptor);
+    if (count < 0) {
+        if (named)
+            report_failure(TOOL, "cannot read", error, file.name);
+        else
+            report_failure(TOOL, "read error", error);
+        return false;
+    }
+    return true;
+}
+
+void refuse_file(const page_file &file, const char *reason)
+{
+    const char *name = std::strcmp(file.name, STANDARD_INPUT_NAME) == 0 ? "standard input" : file.name;
+    report_line({TOOL, ": cannot read ", name, ": ", reason});
+}
+
+// Reads a page file and tells what it holds. Returns false after reporting
+// a file that cannot be read or holds no page velkscan can read.
+bool take_page_file(page_file &file)
+{
+    if (!read_whole_file(file))
+        return false;
+    file.pdf =
+        file.bytes.size() >= sizeof PDF_MARK - 1 && std::memcmp(file.bytes.data(), PDF_MARK, sizeof PDF_MARK - 1) == 0;
+    if (file.pdf && !pdf_pages_supported()) {
+        refuse_file(file, "PDF pages need a velkscan built with poppler's C++ library (libpoppler-cpp-dev)");
+        return false;
+    }
+    if (file.pdf && !count_pdf_pages(file)) {
+        refuse_file(file, "a PDF file that poppler cannot open");
+        return false;
+    }
+    int format = 0;
+    int width = 0;
+    int height = 0;
+    const auto *data = reinterpret_cast<const l_uint8 *>(file.bytes.data());
+    if (!file.pdf && (file.bytes.empty() || pixReadHeaderMem(data, file.bytes.size(), &format, &width, &height, nullptr,
+                                                             nullptr, nullptr) != 0)) {
+        refuse_file(file, "not a PNG, JPEG, TIFF or PNM image nor a PDF file");
+        return false;
+    }
+    return true;
+}
+
+// The page of a job as an image, and the resolution it was scanned at.
+Pix *page_image(reading_run &run, const page_job &job, int *dpi)
+{
+    const page_file &file = (*run.files)[job.file];
+    *dpi = PAGE_DPI;
+    if (file.pdf) {
+        std::lock_guard<std::mutex> lock(run.pdf_lock);
+        return draw_pdf_page(file, job.index);
+    }
+    Pix *image = pixReadMem(reinterpret_cast<const l_uint8 *>(file.bytes.data()), file.bytes.size());
+    if (image != nullptr && pixGetXRes(image) >= DPI_MIN && pixGetXRes(image) <= DPI_MAX)
+        *dpi = pixGetXRes(image);
+    return image;
+}
+
+void report_progress(reading_run &run, const page_job &job)
+{
+    std::lock_guard<std::mutex> lock(run.progress_lock);
+    ++run.pages_done;
+    if (!run.progress)
+        return;
+    char done[16];
+    *std::to_chars(done, done + sizeof done - 1, run.pages_done).ptr = '\0';
+    char total[16];
+    *std::to_chars(total, total + sizeof total - 1, run.jobs->size()).ptr = '\0';
+    const page_file &file = (*run.files)[job.file];
+    if (!file.pdf) {
+        report_line({TOOL, ": read page ", done, " of ", total, ": ", file.name});
+        return;
+    }
+    char page[16];
+    *std::to_chars(page, page + sizeof page - 1, job.index + 1).ptr = '\0';
+    report_line({TOOL, ": read page ", done, " of ", total, ": ", file.name, " page ", page});
+}
+
+// The alternatives the engine weighed for the symbol at symbols, which was
+// read as read at place of line, into doubts.
+void take_doubts(const tesseract::ResultIterator &symbols, const char *read, std::uint64_t line, std::size_t place,
+                 std::vector<engine_doubt> &doubts)
+{
+    if (read[0] == '\0' || read[1] != '\0')
+        return;
+    std::vector<engine_doubt> weighed;
+    float read_probability = 0.0F;
+    tesseract::ChoiceIterator choices(symbols);
+    do {
+        const char *choice = choices.GetUTF8Text();
+        if (choice == nullptr || choice[0] == '\0' || choice[1] != '\0')
+            continue;
+        if (choice[0] == read[0])
+            read_probability = std::max(read_probability, choices.Confidence());
+        else if (choice[0] != ' ' && std::strchr(ENGINE_WHITELIST, choice[0]) != nullptr)
+            weighed.push_back({line, static_cast<std::uint32_t>(place), choice[0], choices.Confidence(), 0.0F});
+    } while (choices.Next());
+    for (engine_doubt &doubt : weighed) {
+        doubt.read_probability = read_probability;
+        if (doubt.alternative_probability >= DOUBT_SHARE_MIN * read_probability)
+            doubts.push_back(doubt);
+    }
+}
+
+// The page's text as the engine read it, words parted by a space and each
+// line ended, with the alternatives it weighed for each character.
+void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
+{
+    std::unique_ptr<tesseract::ResultIterator> symbols(engine.GetIterator());
+    if (symbols == nullptr || symbols->Empty(tesseract::RIL_SYMBOL))
+        return;
+    std::uint64_t line = 1;
+    std::size_t line_start = 0;
+    do {
+        if (symbols->IsAtBeginningOf(tesseract::RIL_WORD) && reading.text.size() > line_start)
+            reading.text += ' ';
+        std::unique_ptr<char[]> symbol(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (symbol != nullptr) {
+            take_doubts(*symbols, symbol.get(), line, reading.text.size() - line_start, reading.doubts);
+            reading.text += symbol.get();
+        }
+        if (symbols->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL)) {
+            reading.text += '\n';
+            ++line;
+            line_start = reading.text.size();
+        }
+    } while (symbols->Next(tesseract::RIL_SYMBOL));
+    if (!reading.text.empty() && reading.text.back() != '\n')
+        reading.text += '\n';
+}
+
+// Prepares and reads one page with the thread's engine.
+void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job_index)
+{
+    const page_job &job = (*run.jobs)[job_index];
+    page_reading &reading = (*run.readings)[job_index];
+    int dpi = PAGE_DPI;
+    Pix *image = page_image(run, job, &dpi);
+    Pix *prepared = image != nullptr ? prepare_page(image, dpi) : nullptr;
+    pixDestroy(&image);
+    if (prepared == nullptr) {
+        reading.failed = true;
+        report_progress(run, job);
+        return;
+    }
+    engine.SetImage(prepared);
+    engine.SetSourceResolution(dpi);
+    if (engine.Recognize(nullptr) == 0)
+        take_symbols(engine, reading);
+    engine.Clear();
+    pixDestroy(&prepared);
+    report_progress(run, job);
+}
+
+// One reading thread: an engine of its own, told what a listing page holds,
+// reads pages until none is left.
+void read_pages(reading_run &run)
+{
+    tesseract::TessBaseAPI engine;
+    if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
+        run.engine_failed = true;
+        return;
+    }
+    engine.SetVariable("debug_file", "/dev/null");
+    engine.SetVariable("tessedit_char_whitelist", ENGINE_WHITELIST);
+    // The engine's own alternatives for each character, with their
+    // probabilities, for the check's search.
+    engine.SetVariable("lstm_choice_mode", "2");
+    // The page is one block of dark lines on light paper in one face: no
+    // layout to analyse, and no line to try again inverted.
+    engine.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    engine.SetVariable("tessedit_do_invert", "0");
+    for (std::size_t job = run.next++; job < run.jobs->size() && !run.engine_failed; job = run.next++)
+        read_page(run, engine, job);
+    engine.End();
+}
+
+// Reads every page on every core, each thread taking the next page left.
+void read_all_pages(reading_run &run)
+{
+    std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+    threads = std::min(threads, run.jobs->size());
+    std::vector<std::thread> readers;
+    for (std::size_t index = 1; index < threads; ++index)
+        readers.emplace_back(read_pages, std::ref(run));
+    read_pages(run);
+    for (std::thread &reader : readers)
+        reader.join();
+}
+
+// Writes the text read to name. Returns false after a reported failure.
+bool write_text_file(const char *name, const std::string &text)
+{
+    auto buffer = std::make_unique<char[]>(TEXT_BUFFER_SIZE);
+    input_file no_input{nullptr, -1};
+    output_file file;
+    switch (
+        create_output_file(TOOL, name, output_mode::replace_regular, no_input, buffer.get(), TEXT_BUFFER_SIZE, file)) {
+    case create_outcome::created:
+        break;
+    case create_outcome::failed:
+        return false;
+    case create_outcome::is_input:
+    case create_outcome::is_output:
+        report_line({TOOL, ": cannot create ", name, ": it is standard output"});
+        return false;
+    case create_outcome::not_regular:
+        report_line({TOOL, ": cannot create ", name, ": not a regular file"});
+        return false;
+    }
+    write_file(file, text.data(), text.size());
+    return !end_files(TOOL, no_input, 0, &file, true);
+}
+
+// A usage error of the names: FIXED and the text file must be files of
+// their own, apart from the pages read. Returns 0 or the exit code.
+int check_names(const char *fixed_name, const char *text_name, const char *const *pages, std::size_t page_count)
+{
+    if (text_name != nullptr && std::strcmp(text_name, STANDARD_INPUT_NAME) == 0)
+        return fail_usage(TOOL, USAGE, "the text file must be a file, not standard output", text_name);
+    if (fixed_name != nullptr && text_name != nullptr && std::strcmp(fixed_name, text_name) == 0)
+        return fail_usage(TOOL, USAGE, "FIXED is the text file", fixed_name);
+    for (std::size_t index = 0; index < page_count; ++index) {
+        if (fixed_name != nullptr && std::strcmp(fixed_name, pages[index]) == 0)
+            return fail_usage(TOOL, USAGE, "FIXED is a page read", fixed_name);
+        if (text_name != nullptr && std::strcmp(text_name, pages[index]) == 0)
+            return fail_usage(TOOL, USAGE, "the text file is a page read", text_name);
+    }
+    return 0;
+}
+
+} // namespace
+
+int run_velkscan(int argc, char **argv)
+{
+    // Each engine runs on one core, as the pages are read side by side: the
+    // engine's OpenMP threads would only wait for one another, and OpenMP
+    // reads its limit as the process starts.
+    platform_restart_with_variable("OMP_THREAD_LIMIT", "1", argv);
+    tool_option options[] = {{"-o", nullptr, true}, {nullptr, "--check", true}, {nullptr, "--text", true}};
+    const tool_option &fixed_option = options[0];
+    const tool_option &check_option = options[1];
+    const tool_option &text_option = options[2];
+    std::vector<const char *> operands(static_cast<std::size_t>(std::max(argc, 1)));
+    command_line command;
+    command.operands = operands.data();
+    command.operand_room = operands.size();
+    if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
+                                           command, &status))
+        return status;
+    std::vector<engine_doubt> doubts;
+    repair_request request{TOOL, USAGE, fixed_option.value, check_option.given ? check_option.value : nullptr, &doubts};
+    if (int status = check_repair_request(request); status != 0)
+        return status;
+    if (command.operand_count == 0)
+        operands[command.operand_count++] = STANDARD_INPUT_NAME;
+    if (int status = check_names(fixed_option.value, text_option.value, operands.data(), command.operand_count);
+        status != 0)
+        return status;
+
+    // Leptonica's own complaints about a file are told in one line of ours.
+    setMsgSeverity(L_SEVERITY_NONE);
+    platform_keep_large_blocks();
+    std::vector<page_file> files(command.operand_count);
+    std::vector<page_job> jobs;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        files[index].name = operands[index];
+        if (!take_page_file(files[index]))
+            return finish_run(TOOL, 0, true);
+        for (int page = 0; page < files[index].page_count; ++page)
+            jobs.push_back({index, page});
+    }
+    std::vector<page_reading> readings(jobs.size());
+    reading_run run;
+    run.files = &files;
+    run.jobs = &jobs;
+    run.readings = &readings;
+    run.progress = platform_is_terminal(STANDARD_ERROR);
+    read_all_pages(run);
+    if (run.engine_failed) {
+        report_line({TOOL, ": cannot start the OCR engine: no English model (tesseract-ocr-eng)"});
+        return finish_run(TOOL, 0, true);
+    }
+    std::string text;
+    std::uint64_t lines_before = 0;
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        if (readings[index].failed) {
+            refuse_file(files[jobs[index].file], "its page image could not be made");
+            return finish_run(TOOL, 0, true);
+        }
+        for (engine_doubt doubt : readings[index].doubts) {
+            doubt.typed_number += lines_before;
+            doubts.push_back(doubt);
+        }
+        text += readings[index].text;
+        lines_before +=
+            static_cast<std::uint64_t>(std::count(readings[index].text.begin(), readings[index].text.end(), '\n'));
+    }
+    // The text read is kept whatever the repair makes of it.
+    if (text_option.given && !write_text_file(text_option.value, text))
+        return finish_run(TOOL, 0, true);
+    select_input_text(text.data(), text.size());
+    input_file input{nullptr, -1};
+    return repair_open_listing(request, input);
+}
