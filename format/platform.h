@@ -126,5 +126,3 @@ void platform_restart_with_variable(const char *name, const char *value, char **
 // and unmapping memory.
 void platform_keep_large_blocks();
 
-// Whether descriptor is open on a terminal.
-bool platform_is_terminal(int descriptor);

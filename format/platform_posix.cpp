@@ -473,8 +473,3 @@ void platform_keep_large_blocks()
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
     mallopt(M_TRIM_THRESHOLD, 4 * LARGE_BLOCK);
 }
-
-bool platform_is_terminal(int descriptor)
-{
-    return isatty(descriptor) == 1;
-}

@@ -690,8 +690,3 @@ void platform_restart_with_variable(const char *name, const char *value, char **
 void platform_keep_large_blocks()
 {
 }
-
-bool platform_is_terminal(int descriptor)
-{
-    return _isatty(descriptor) != 0;
-}
