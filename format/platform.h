@@ -125,4 +125,3 @@ void platform_restart_with_variable(const char *name, const char *value, char **
 // free images of many megabytes a page otherwise spend their time mapping
 // and unmapping memory.
 void platform_keep_large_blocks();
-
