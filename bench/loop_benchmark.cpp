@@ -1,8 +1,8 @@
 // The inner loops of the tools on lines as the checker writes and reads them,
 // and velkfix's settling of a whole listing, clean and with every line bad.
-#include "listing_line.h"
 #include "decoder.h"
 #include "format.h"
+#include "listing_line.h"
 #include "repair.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // bin2velk: the bytes of a file as a numbered listing.
 #pragma once
 
-#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
+#include "listing_line.h"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "entry.h"
 
-#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
 #include "line_bytes.h"
+#include "listing_line.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "velktype.h"
 
-#include "line_check_vector.h"
 #include "entry.h"
 #include "format.h"
 #include "frame.h"
+#include "line_check_vector.h"
 #include "line_input.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 //
 // Input: one byte whose low bit asks for the number after the line's own as
 // the expected one, then the text as the line reader holds it.
-#include "line_check_vector.h"
 #include "format.h"
+#include "line_check_vector.h"
 #include "reference.h"
 
 #include <cstring>

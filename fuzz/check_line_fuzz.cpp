@@ -5,8 +5,8 @@
 // turn must be the position-weighted sum; its canonical line checks again.
 //
 // Input: the line (it ends at its first NUL, as a line piece does).
-#include "listing_line.h"
 #include "format.h"
+#include "listing_line.h"
 #include "reference.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // how sure each repair is.
 #pragma once
 
-#include "listing_line.h"
 #include "format.h"
+#include "listing_line.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // repairs is in line_repair.h.
 #pragma once
 
-#include "listing_line.h"
 #include "format.h"
 #include "frame.h"
 #include "line_repair.h"
+#include "listing_line.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "candidates.h"
-#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
 #include "line_repair.h"
+#include "listing_line.h"
 #include "verify.h"
 
 #include <gtest/gtest.h>

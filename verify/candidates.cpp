@@ -1,10 +1,10 @@
 #include "candidates.h"
 
-#include "listing_line.h"
 #include "crc64.h"
 #include "error_model.h"
 #include "format.h"
 #include "line_bytes.h"
+#include "listing_line.h"
 #include "verify.h"
 
 #include <algorithm>

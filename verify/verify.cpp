@@ -2,10 +2,10 @@
 
 #include "budget.h"
 #include "candidates.h"
-#include "listing_line.h"
 #include "combinations.h"
 #include "format.h"
 #include "line_bytes.h"
+#include "listing_line.h"
 #include "wrong_line.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "wrong_line.h"
 
-#include "listing_line.h"
 #include "crc64.h"
 #include "format.h"
 #include "line_bytes.h"
+#include "listing_line.h"
 #include "move_index.h"
 
 #include <array>
