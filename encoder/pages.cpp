@@ -128,7 +128,11 @@ void shown_title_of(const char *title, std::uint64_t byte_count, char *shown)
 {
     char fields[PAGE_HEADER_MAX];
     std::size_t used = format_page_header(longest_page_header(byte_count), fields) + TITLE_GAP_LENGTH;
-    std::size_t width = HEADER_LINE_MAX > used ? HEADER_LINE_MAX - used : 0;
+    fit_title(title, HEADER_LINE_MAX > used ? HEADER_LINE_MAX - used : 0, shown);
+}
+
+void fit_title(const char *title, std::size_t width, char *shown)
+{
     std::size_t length = std::strlen(title);
     bool cut = length > width;
     std::size_t kept = !cut ? length : width > CUT_MARK_LENGTH ? width - CUT_MARK_LENGTH : 0;

@@ -45,6 +45,10 @@ static_assert(HEADER_LINE_MAX <= PAGE_HEADER_MAX, "a header line with its title 
 // where not one character and those fit.
 void shown_title_of(const char *title, std::uint64_t byte_count, char *shown);
 
+// The title in width characters at most, into shown (width + 1
+// characters, NUL-ended), as shown_title_of gives it for that room.
+void fit_title(const char *title, std::size_t width, char *shown);
+
 // Writes the header line of a page without its line end into line (room for
 // PAGE_HEADER_MAX characters: a title is shown only within HEADER_LINE_MAX):
 // the header's fields, then three spaces and shown_title unless it is empty,

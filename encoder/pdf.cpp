@@ -37,6 +37,7 @@ namespace {
     FUNCTION(cairo_font_face_get_user_data)                                                                            \
     FUNCTION(cairo_font_face_set_user_data)                                                                            \
     FUNCTION(cairo_ft_font_face_create_for_pattern)                                                                    \
+    FUNCTION(cairo_line_to)                                                                                            \
     FUNCTION(cairo_move_to)                                                                                            \
     FUNCTION(cairo_pdf_surface_create_for_stream)                                                                      \
     FUNCTION(cairo_scaled_font_get_font_face)                                                                          \
@@ -69,7 +70,8 @@ namespace {
     FUNCTION(FcPatternDestroy)                                                                                         \
     FUNCTION(FcPatternGetString)
 
-#define POINTER_OF(name) decltype(&::name) name;
+// A declared name takes no parentheses.
+#define POINTER_OF(name) decltype(&::name) name; // NOLINT(bugprone-macro-parentheses)
 struct pdf_library {
     CAIRO_FUNCTIONS(POINTER_OF)
     FONTCONFIG_FUNCTIONS(POINTER_OF)
@@ -171,36 +173,41 @@ const char *face_property(FcPattern *match, const char *property)
     return reinterpret_cast<const char *>(text);
 }
 
+// The face of a match, named by its family and style, at size.
+listing_face face_of(FcPattern *match, double size)
+{
+    listing_face found;
+    found.face = library.cairo_ft_font_face_create_for_pattern(match);
+    found.size = size;
+    (void)std::snprintf(found.name, sizeof found.name, "%s %s", face_property(match, FC_FAMILY),
+                        face_property(match, FC_STYLE));
+    return found;
+}
+
 // The first installed face of FACES, or else the bold monospace face of
 // fontconfig's choice, which need not be monospaced (is_monospaced tells).
 listing_face find_listing_face()
 {
-    listing_face found;
     for (const face_choice &choice : FACES) {
         FcPattern *match = matched_face(choice.family, choice.style);
         if (match == nullptr)
             continue;
-        if (strcasecmp(face_property(match, FC_FAMILY), choice.family) == 0) {
-            found.face = library.cairo_ft_font_face_create_for_pattern(match);
-            found.size = choice.size;
+        bool installed = strcasecmp(face_property(match, FC_FAMILY), choice.family) == 0;
+        listing_face found;
+        if (installed) {
+            found = face_of(match, choice.size);
             found.preferred = &choice == FACES;
-            std::snprintf(found.name, sizeof found.name, "%s %s", face_property(match, FC_FAMILY),
-                          face_property(match, FC_STYLE));
-            library.FcPatternDestroy(match);
-            return found;
         }
         library.FcPatternDestroy(match);
+        if (installed)
+            return found;
     }
+    listing_face found;
     FcPattern *match = matched_face("monospace", "Bold");
-    if (match == nullptr || face_property(match, FC_FILE)[0] == '\0') {
-        if (match != nullptr)
-            library.FcPatternDestroy(match);
+    if (match == nullptr)
         return found;
-    }
-    found.face = library.cairo_ft_font_face_create_for_pattern(match);
-    found.size = FALLBACK_SIZE;
-    std::snprintf(found.name, sizeof found.name, "%s %s", face_property(match, FC_FAMILY),
-                  face_property(match, FC_STYLE));
+    if (face_property(match, FC_FILE)[0] != '\0')
+        found = face_of(match, FALLBACK_SIZE);
     library.FcPatternDestroy(match);
     return found;
 }
@@ -248,8 +255,8 @@ const char *check_listing_face()
     if (found.face == nullptr) {
         reason = "no face found: fontconfig knows no font";
     } else if (!is_monospaced(found.face)) {
-        std::snprintf(face_refusal, sizeof face_refusal, "no monospaced face installed: fontconfig offers %s",
-                      found.name);
+        (void)std::snprintf(face_refusal, sizeof face_refusal, "no monospaced face installed: fontconfig offers %s",
+                            found.name);
         reason = face_refusal;
     }
     std::memcpy(chosen_face_name, found.name, sizeof chosen_face_name);
@@ -342,24 +349,42 @@ void clear_progress(const progress_line &progress)
         (void)platform_write(STANDARD_ERROR, BLANK, sizeof BLANK - 1);
 }
 
+// The line under the header says in words what the header's fields are,
+// and then gives the file name, cut only where the line meets the margin.
+// It is drawn small and grey, so that the engine's thresholding drops it
+// and nobody types it.
+constexpr char LEGEND[] = "fields: page, pages, first line, last line, bytes, file check, page check, sum   file: ";
+constexpr double LEGEND_SIZE = 7.0;
+constexpr double LEGEND_GREY = 0.6;
+// Nearer the header than the first line, to be read as the header's.
+constexpr double LEGEND_BELOW_HEADER = 0.75 * LINE_PITCH;
+// A rule after every fifth line keeps the eye on its line; light and thin,
+// between the lines, so that the engine sees none.
+constexpr std::uint64_t LINES_PER_GROUP = 5;
+constexpr double RULE_GREY = 0.75;
+constexpr double RULE_WIDTH = 0.4;
+constexpr double RULE_BELOW_BASELINE = 2.0;
+constexpr std::size_t LEGEND_MAX = 256;
+
 // The pages as they are drawn: what every page shares.
 struct pdf_pages {
     cairo_t *cairo = nullptr;
     double top = 0;
     double header_width = 0;
     double header_size = 0;
-    char shown_title[HEADER_LINE_MAX + 1] = {};
+    double rule_end = 0;
+    char legend[LEGEND_MAX] = {};
     progress_line progress;
 };
 
-// One page, a page_writer's: the header line, a blank line, then the
-// page's listing lines.
+// One page, a page_writer's: the header line, its legend, then the page's
+// listing lines in groups of LINES_PER_GROUP.
 bool draw_page(void *context, const page_header &header, const unsigned char *bytes, std::size_t count)
 {
     auto &pages = *static_cast<pdf_pages *>(context);
     cairo_t *cairo = pages.cairo;
     char header_text[PAGE_HEADER_MAX + 1];
-    header_text[format_header_line(header, pages.shown_title, header_text)] = '\0';
+    header_text[format_header_line(header, "", header_text)] = '\0';
     library.cairo_set_source_rgb(cairo, 0, 0, 0);
     library.cairo_save(cairo);
     library.cairo_scale(cairo, pages.header_width, 1.0);
@@ -367,6 +392,19 @@ bool draw_page(void *context, const page_header &header, const unsigned char *by
     draw_text(cairo, LEFT_MARGIN / pages.header_width, pages.top, header_text);
     library.cairo_restore(cairo);
     std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
+    library.cairo_save(cairo);
+    library.cairo_set_source_rgb(cairo, LEGEND_GREY, LEGEND_GREY, LEGEND_GREY);
+    library.cairo_set_font_size(cairo, LEGEND_SIZE);
+    draw_text(cairo, LEFT_MARGIN, pages.top + LEGEND_BELOW_HEADER, pages.legend);
+    library.cairo_set_source_rgb(cairo, RULE_GREY, RULE_GREY, RULE_GREY);
+    library.cairo_set_line_width(cairo, RULE_WIDTH);
+    for (std::uint64_t row = LINES_PER_GROUP; row < lines_here; row += LINES_PER_GROUP) {
+        double y = pages.top + static_cast<double>(row + 1) * LINE_PITCH + RULE_BELOW_BASELINE;
+        library.cairo_move_to(cairo, LEFT_MARGIN, y);
+        library.cairo_line_to(cairo, pages.rule_end, y);
+    }
+    library.cairo_stroke(cairo);
+    library.cairo_restore(cairo);
     for (std::uint64_t row = 0; row < lines_here; ++row) {
         unsigned char line_bytes[LINE_BYTES] = {};
         std::size_t offset = static_cast<std::size_t>(row) * LINE_BYTES;
@@ -380,6 +418,17 @@ bool draw_page(void *context, const page_header &header, const unsigned char *by
     library.cairo_show_page(cairo);
     show_progress(pages.progress, header.page, header.page_count);
     return output_error() == 0 && library.cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+}
+
+// The length of the longest listing line of byte_count bytes.
+std::size_t longest_line_length(std::uint64_t byte_count)
+{
+    unsigned char highest[LINE_BYTES];
+    std::memset(highest, 0xFF, sizeof highest);
+    line_number_text number = line_number_text_of(static_cast<std::uint32_t>(
+        FIRST_LINE_NUMBER + std::max<std::uint64_t>(1, (byte_count + LINE_BYTES - 1) / LINE_BYTES) - 1));
+    char text[LISTING_LINE_MAX];
+    return static_cast<std::size_t>(format_line_plain(highest, number, text) - text) - 1;
 }
 
 // Draws the pages of the listing that read_listing_check has read from
@@ -408,13 +457,19 @@ void write_pages(int descriptor, std::uint64_t place, const char *title, paper_s
     library.cairo_text_extents(pages.cairo, "M", &letter);
     double cell = letter.x_advance;
     pages.top = (height - (LINES_PER_PAGE + 2) * LINE_PITCH) / 2 + font.ascent;
-    shown_title_of(title, result.byte_count, pages.shown_title);
+    pages.rule_end = LEFT_MARGIN + cell * static_cast<double>(longest_line_length(result.byte_count));
     char header_text[PAGE_HEADER_MAX + 1];
     auto longest_length =
-        static_cast<double>(format_header_line(longest_page_header(result.byte_count), pages.shown_title, header_text));
+        static_cast<double>(format_header_line(longest_page_header(result.byte_count), "", header_text));
     pages.header_width = std::min(1.0, (width - 2 * LEFT_MARGIN) / (longest_length * cell));
     pages.header_size = size * std::min(1.0, pages.header_width / HEADER_NARROWEST);
     pages.header_width = std::max(pages.header_width, HEADER_NARROWEST);
+    // The name takes what the legend leaves of the line.
+    auto legend_cells = static_cast<std::size_t>((width - 2 * LEFT_MARGIN) / (cell * LEGEND_SIZE / size));
+    legend_cells = std::min(legend_cells, LEGEND_MAX - 1);
+    std::memcpy(pages.legend, LEGEND, sizeof LEGEND);
+    fit_title(title, legend_cells > sizeof LEGEND - 1 ? legend_cells - (sizeof LEGEND - 1) : 0,
+              pages.legend + sizeof LEGEND - 1);
 
     read_pages_again(descriptor, place, result, {draw_page, &pages});
     clear_progress(pages.progress);

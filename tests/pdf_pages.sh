@@ -2,8 +2,9 @@
 # bin2velk --pdf as a user runs it: standard input that cannot be read twice
 # is kept in a temporary file of TMPDIR that nothing outlives, a TMPDIR that
 # cannot take it is one line, a line of progress shows at a terminal only,
-# and the face of the pages is named when it is a fallback and refused when
-# it is not monospaced. Faces are narrowed with a fontconfig file of one
+# every header line has its legend, which names the file whole, and the
+# face of the pages is named when it is a fallback and refused when it is
+# not monospaced. Faces are narrowed with a fontconfig file of one
 # folder.
 #
 #   pdf_pages.sh BIN_DIR
@@ -55,6 +56,21 @@ fi
 "$bin/bin2velk" --pdf pages.bin 2>err | (sleep 2; cat >/dev/null)
 echo 0 >rc
 expect "no terminal" 0 ""
+
+# Every page's header line is followed by its legend, which names the
+# fields and gives the file name whole where the header's 74 characters
+# would leave it no room; the header line carries the fields alone.
+name=notes-2026.bin
+head -c 100000 /dev/urandom >"$name"
+if command -v pdftotext >/dev/null && "$bin/bin2velk" --pdf "$name" >named.pdf 2>/dev/null; then
+    pdftotext -layout named.pdf named.txt
+    legend="fields: page, pages, first line, last line, bytes, file check, page check, sum file: $name"
+    checks=$((checks + 1))
+    [ "$(grep -c $'^\f\\?VBNM ' named.txt)" = 139 ] || fail "the legend: not 139 header lines"
+    [ "$(grep -A 1 $'^\f\\?VBNM ' named.txt | grep -cxF "$legend")" = 139 ] ||
+        fail "the legend does not follow every header line: $(sed -n 2p named.txt)"
+    grep $'^\f\\?VBNM ' named.txt | grep -qF "$name" && fail "the file name is in a header line"
+fi
 
 # fonts FOLDER FONT_FILE...: a fontconfig file whose only fonts are those.
 fonts() {
