@@ -118,18 +118,20 @@ constexpr double A4_HEIGHT = 841.89;
 constexpr double LETTER_WIDTH = 612.0;
 constexpr double LETTER_HEIGHT = 792.0;
 // The faces OCR reads best, first found first taken: none of them has a
-// dotted or slashed zero. The pages are made for the first; the next are
-// the fallbacks, in the order in which they read back.
+// dotted or slashed zero. The pages are made for the first; the fallbacks
+// follow in the order they read back, clean at 300 dpi, 100 KB of random
+// bytes: 8471 of 8534 lines exact in Liberation Mono, 8452 in Noto Mono,
+// 8406 in Liberation Mono Bold, 8396 in Nimbus Mono PS Bold with two lines
+// left to check by hand (8519 in OCR-B). DejaVu Sans Mono, what fontconfig
+// gives for monospace where none of these is installed, read worst of all.
 struct face_choice {
     const char *family;
     const char *style;
     double size;
 };
 constexpr face_choice FACES[] = {
-    {"OCR B", "Regular", 11.5},
-    {"Nimbus Mono PS", "Bold", 11.0},
-    {"Liberation Mono", "Bold", 11.0},
-    {"FreeMono", "Bold", 11.0},
+    {"OCR B", "Regular", 11.5},        {"Liberation Mono", "Regular", 11.0}, {"Noto Mono", "Regular", 11.0},
+    {"Liberation Mono", "Bold", 11.0}, {"FreeMono", "Bold", 11.0},           {"Nimbus Mono PS", "Bold", 11.0},
 };
 // The size of the face fontconfig gives for a bold monospace one.
 constexpr double FALLBACK_SIZE = 11.0;

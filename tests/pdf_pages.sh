@@ -70,6 +70,13 @@ if command -v pdftotext >/dev/null && "$bin/bin2velk" --pdf "$name" >named.pdf 2
     [ "$(grep -A 1 $'^\f\\?VBNM ' named.txt | grep -cxF "$legend")" = 139 ] ||
         fail "the legend does not follow every header line: $(sed -n 2p named.txt)"
     grep $'^\f\\?VBNM ' named.txt | grep -qF "$name" && fail "the file name is in a header line"
+    # A name longer than the line is cut where the line meets the margin.
+    long=$(printf 'n%.0s' {1..200}).bin
+    head -c 1 /dev/zero >"$long"
+    "$bin/bin2velk" --pdf "$long" >long.pdf 2>/dev/null
+    pdftotext -layout long.pdf long.txt
+    checks=$((checks + 1))
+    grep -qE '^fields: .* file: nnnnnnnnnn+\.\.\.$' long.txt || fail "a long name is not cut: $(sed -n 2p long.txt)"
 fi
 
 # fonts FOLDER FONT_FILE...: a fontconfig file whose only fonts are those.
@@ -105,13 +112,24 @@ if [ -n "$proportional" ]; then
     [ -s out ] && fail "a face that is not monospaced: a PDF was written"
 fi
 
-fallback=$(fc-list -f '%{file}\n' 'DejaVu Sans Mono:style=Bold' 2>/dev/null | grep -m 1 'DejaVuSansMono-Bold.ttf$')
-if [ -n "$fallback" ]; then
-    fonts fallback "$fallback"
-    printf 'x' | FONTCONFIG_FILE=$work/fallback.conf "$bin/bin2velk" --pdf >out 2>err
+# fallback NAME FACE FONT_FILE...: with those fonts alone the pages are
+# drawn in FACE, which the note names.
+fallback() {
+    local name=$1 face=$2
+    shift 2
+    fonts "$name" "$@"
+    printf 'x' | FONTCONFIG_FILE=$work/$name.conf "$bin/bin2velk" --pdf >out 2>err
     echo $? >rc
-    expect "the fallback face" 0 "bin2velk: the pages are in DejaVu Sans Mono Bold: OCR-B is not installed (Debian package fonts-ocr-b)
+    expect "$name" 0 "bin2velk: the pages are in $face: OCR-B is not installed (Debian package fonts-ocr-b)
 bin2velk: last line padded with 11 zero bytes (input is 1 byte)"
-    [ "$(head -c 5 out)" = "%PDF-" ] || fail "the fallback face: no PDF"
-fi
+    [ "$(head -c 5 out)" = "%PDF-" ] || fail "$name: no PDF"
+}
+font_file() {
+    fc-list -f '%{file}\n' 2>/dev/null | grep -m 1 "/$1\$"
+}
+dejavu=$(font_file DejaVuSansMono-Bold.ttf)
+liberation=$(font_file LiberationMono-Regular.ttf)
+[ -n "$dejavu" ] && fallback "fontconfig's monospace face" "DejaVu Sans Mono Bold" "$dejavu"
+[ -n "$dejavu" ] && [ -n "$liberation" ] &&
+    fallback "the first fallback before fontconfig's face" "Liberation Mono Regular" "$dejavu" "$liberation"
 end_tests
