@@ -430,7 +430,10 @@ int run_bin2velk(int argc, char **argv)
         report_line({TOOL, ": --pdf: ", reason});
         return finish_run(TOOL, EXIT_USAGE, false);
     }
-    if (pdf.given && !pdf_face().preferred)
+    if (pdf.given && pdf_face().rank == face_rank::last_resort)
+        report_line({TOOL, ": the pages are in ", pdf_face().name,
+                     ", which reads back worst: install fonts-ocr-b or fonts-liberation"});
+    else if (pdf.given && pdf_face().rank == face_rank::fallback)
         report_line(
             {TOOL, ": the pages are in ", pdf_face().name, ": OCR-B is not installed (Debian package fonts-ocr-b)"});
 

@@ -67,8 +67,9 @@ struct pages_result {
     bool render_failed = false;
 };
 
-// Pages of an input that cannot be read twice are laid out from memory, so
-// such an input is bounded: about 23000 pages.
+// The text pages of an input that cannot be read twice are laid out from
+// memory, so such an input is bounded: about 23000 pages. The PDF keeps
+// such an input in a file instead.
 inline constexpr std::uint64_t HELD_INPUT_MAX = std::uint64_t{16} * 1024 * 1024;
 
 // Reads descriptor to its end into memory of its own; returns it, to be

@@ -11,12 +11,16 @@ enum class paper_size { a4, letter };
 // that is not monospaced.
 const char *pdf_unavailable();
 
+// How well the face of the pages reads back: the face they are made for
+// (OCR-B), one of the fallbacks chosen by measurement, or only the
+// monospace face that fontconfig gives, which reads back worst.
+enum class face_rank { preferred, fallback, last_resort };
+
 // The face the pages are drawn in, once pdf_unavailable has returned null:
-// its family and style, and whether it is the face the pages are made for
-// (OCR-B) rather than a fallback.
+// its family and style, and its rank.
 struct pdf_face_name {
     const char *name;
-    bool preferred;
+    face_rank rank;
 };
 pdf_face_name pdf_face();
 

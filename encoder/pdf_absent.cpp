@@ -8,7 +8,7 @@ const char *pdf_unavailable()
 
 pdf_face_name pdf_face()
 {
-    return {"", true};
+    return {"", face_rank::preferred};
 }
 
 pages_result write_pdf_listing(int, const char *, paper_size)

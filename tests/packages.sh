@@ -7,9 +7,10 @@ BUILD_PACKAGES=(cmake g++ make)
 # Benchmark, xxd for the peer check, GNU time for the check's benchmark,
 # man-db for the manual pages, dpkg-dev, file and lintian for the Debian
 # package, cairo for the PDF listing and tesseract, poppler and imagemagick
-# for reading it back.
+# for reading it back, and the fonts its faces are chosen from.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd time man-db dpkg-dev file lintian
-    libcairo2-dev pkg-config tesseract-ocr tesseract-ocr-eng poppler-utils imagemagick fonts-ocr-b)
+    libcairo2-dev pkg-config tesseract-ocr tesseract-ocr-eng poppler-utils imagemagick fonts-ocr-b
+    fonts-liberation fonts-dejavu-core)
 # The static checks of CI.
 STATIC_CHECK_PACKAGES=(clang-format clang-tidy cppcheck)
 # The 32-bit Windows build and Wine to test it; wine32 needs the i386

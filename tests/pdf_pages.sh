@@ -112,15 +112,15 @@ if [ -n "$proportional" ]; then
     [ -s out ] && fail "a face that is not monospaced: a PDF was written"
 fi
 
-# fallback NAME FACE FONT_FILE...: with those fonts alone the pages are
-# drawn in FACE, which the note names.
+# fallback NAME NOTE FONT_FILE...: with those fonts alone the note names
+# the face of the pages: "the pages are in NOTE".
 fallback() {
     local name=$1 face=$2
     shift 2
     fonts "$name" "$@"
     printf 'x' | FONTCONFIG_FILE=$work/$name.conf "$bin/bin2velk" --pdf >out 2>err
     echo $? >rc
-    expect "$name" 0 "bin2velk: the pages are in $face: OCR-B is not installed (Debian package fonts-ocr-b)
+    expect "$name" 0 "bin2velk: the pages are in $face
 bin2velk: last line padded with 11 zero bytes (input is 1 byte)"
     [ "$(head -c 5 out)" = "%PDF-" ] || fail "$name: no PDF"
 }
@@ -129,7 +129,8 @@ font_file() {
 }
 dejavu=$(font_file DejaVuSansMono-Bold.ttf)
 liberation=$(font_file LiberationMono-Regular.ttf)
-[ -n "$dejavu" ] && fallback "fontconfig's monospace face" "DejaVu Sans Mono Bold" "$dejavu"
-[ -n "$dejavu" ] && [ -n "$liberation" ] &&
-    fallback "the first fallback before fontconfig's face" "Liberation Mono Regular" "$dejavu" "$liberation"
+[ -n "$dejavu" ] && fallback "fontconfig's monospace face" \
+    "DejaVu Sans Mono Bold, which reads back worst: install fonts-ocr-b or fonts-liberation" "$dejavu"
+[ -n "$dejavu" ] && [ -n "$liberation" ] && fallback "the first fallback before fontconfig's face" \
+    "Liberation Mono Regular: OCR-B is not installed (Debian package fonts-ocr-b)" "$dejavu" "$liberation"
 end_tests
