@@ -379,8 +379,10 @@ int report_pages_end(const pages_result &result, const input_file &input, bool *
         listing.too_large = true;
         return report_listing_end(listing);
     }
-    *failed = result.changed || result.no_memory || result.render_failed;
-    if (result.changed && input.name != nullptr)
+    *failed = result.changed || result.no_memory || result.keep_error != 0 || result.render_failed;
+    if (result.keep_error != 0)
+        report_line({TOOL, ": cannot keep the input to read it again: ", platform_error_text(result.keep_error)});
+    else if (result.changed && input.name != nullptr)
         report_line({TOOL, ": cannot read ", input.name, ": it changed while its pages were written"});
     else if (result.changed)
         report_line({TOOL, ": read error: the input changed while its pages were written"});
@@ -430,6 +432,12 @@ int run_bin2velk(int argc, char **argv)
         report_line({TOOL, ": --pdf: ", reason});
         return finish_run(TOOL, EXIT_USAGE, false);
     }
+    if (pdf.given && pdf_face().rank == face_rank::last_resort)
+        report_line({TOOL, ": the pages are in ", pdf_face().name,
+                     ", which reads back worst: install fonts-ocr-b or fonts-liberation"});
+    else if (pdf.given && pdf_face().rank == face_rank::fallback)
+        report_line(
+            {TOOL, ": the pages are in ", pdf_face().name, ": OCR-B is not installed (Debian package fonts-ocr-b)"});
 
     input_file input;
     if (!open_input(TOOL, command.operand, input))

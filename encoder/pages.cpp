@@ -42,16 +42,14 @@ long read_fully(int descriptor, unsigned char *bytes, std::size_t wanted, int *e
     return static_cast<long>(fill);
 }
 
-// Writes page of the listing of byte_count bytes with check: count bytes,
-// the page's share of them, whose check is page_check.
-void write_page(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page, std::uint64_t page_check,
-                const char *shown_title, const unsigned char *bytes, std::size_t count)
+// The text of a page, its header given, from count bytes, the page's
+// share of the listing, to standard output; context is the title as shown.
+bool write_text_page(void *context, const page_header &header, const unsigned char *bytes, std::size_t count)
 {
-    page_header header = listing_page_header(byte_count, check, page, page_check);
     char *to = page_text;
-    if (page > 1)
+    if (header.page > 1)
         *to++ = '\f';
-    to += format_header_line(header, shown_title, to);
+    to += format_header_line(header, static_cast<const char *>(context), to);
     *to++ = '\n';
     *to++ = '\n';
     line_number_text number = line_number_text_of(header.first_line);
@@ -61,7 +59,7 @@ void write_page(std::uint64_t byte_count, std::uint64_t check, std::uint32_t pag
     for (std::size_t line = 0; line < line_count; ++line)
         to = format_line(lines + line * LINE_BYTES, number, to);
     parity_line parity[PARITY_LINES];
-    std::size_t parity_count = page_parity_lines(page, lines, line_count, parity);
+    std::size_t parity_count = page_parity_lines(header.page, lines, line_count, parity);
     if (parity_count > 0)
         *to++ = '\n';
     for (std::size_t index = 0; index < parity_count; ++index) {
@@ -69,6 +67,7 @@ void write_page(std::uint64_t byte_count, std::uint64_t check, std::uint32_t pag
         *to++ = '\n';
     }
     write_output(page_text, static_cast<std::size_t>(to - page_text));
+    return output_error() == 0;
 }
 
 // The pages of bytes held in memory.
@@ -79,76 +78,13 @@ void write_held_pages(const unsigned char *bytes, const char *title, pages_resul
     char shown_title[HEADER_LINE_MAX + 1];
     shown_title_of(title, byte_count, shown_title);
     std::uint32_t page_count = listing_page_count(byte_count);
-    for (std::uint32_t page = 1; page <= page_count && output_error() == 0; ++page) {
+    for (std::uint32_t page = 1; page <= page_count; ++page) {
         std::size_t offset = std::size_t{page - 1} * PAGE_BYTES;
         std::size_t count = std::min<std::size_t>(PAGE_BYTES, byte_count - offset);
-        write_page(byte_count, result.check, page, lines_check(bytes + offset, count), shown_title, bytes + offset,
-                   count);
+        page_header header = listing_page_header(byte_count, result.check, page, lines_check(bytes + offset, count));
+        if (!write_text_page(shown_title, header, bytes + offset, count))
+            return;
     }
-}
-
-// The pages of an ordinary file: its check first, then again from where
-// it was read.
-void write_read_twice_pages(int descriptor, std::uint64_t place, const char *title, pages_result &result)
-{
-    std::uint64_t crc_register = CRC64_START;
-    for (;;) {
-        long count =
-            platform_read(descriptor, reinterpret_cast<char *>(page_block), sizeof page_block, &result.read_error);
-        if (count < 0)
-            return;
-        if (count == 0)
-            break;
-        crc_register = crc64_update(crc_register, page_block, static_cast<std::size_t>(count));
-        result.byte_count += static_cast<std::uint64_t>(count);
-        if (result.byte_count > LISTING_BYTES_MAX) {
-            result.too_large_listing = true;
-            return;
-        }
-    }
-    const unsigned char zeros[LINE_BYTES] = {};
-    std::uint64_t byte_count = result.byte_count;
-    result.check = ~crc64_update(crc_register, zeros, (LINE_BYTES - byte_count % LINE_BYTES) % LINE_BYTES);
-    result.read_error = platform_seek(descriptor, place);
-    if (result.read_error != 0)
-        return;
-
-    char shown_title[HEADER_LINE_MAX + 1];
-    shown_title_of(title, byte_count, shown_title);
-    std::uint64_t left = byte_count;
-    std::uint32_t page = 1;
-    crc_register = CRC64_START;
-    do {
-        auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof page_block));
-        long count = read_fully(descriptor, page_block, wanted, &result.read_error);
-        if (count < 0)
-            return;
-        if (static_cast<std::size_t>(count) < wanted) {
-            result.changed = true;
-            return;
-        }
-        left -= wanted;
-        std::uint64_t page_checks[PAGES_PER_BLOCK];
-        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index) {
-            std::size_t share = std::min(PAGE_BYTES, wanted - offset);
-            page_checks[index] = lines_check(page_block + offset, share);
-            // The listing's register past the page, from the page's check:
-            // the register is an affine map of the bytes.
-            std::uint64_t lines_bytes = (share + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
-            crc_register = ~page_checks[index] ^ crc64_zeros(crc_register ^ CRC64_START, lines_bytes);
-        }
-        // Known by the last block: pages before it are written from the
-        // bytes read again.
-        if (left == 0 && ~crc_register != result.check) {
-            result.changed = true;
-            return;
-        }
-        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index)
-            write_page(byte_count, result.check, page++, page_checks[index], shown_title, page_block + offset,
-                       std::min(PAGE_BYTES, wanted - offset));
-    } while (left > 0 && output_error() == 0);
-    if (byte_count == 0)
-        write_page(0, result.check, 1, lines_check(page_block, 0), shown_title, page_block, 0);
 }
 
 } // namespace
@@ -211,7 +147,11 @@ void shown_title_of(const char *title, std::uint64_t byte_count, char *shown)
 {
     char fields[PAGE_HEADER_MAX];
     std::size_t used = format_page_header(longest_page_header(byte_count), fields) + TITLE_GAP_LENGTH;
-    std::size_t width = HEADER_LINE_MAX > used ? HEADER_LINE_MAX - used : 0;
+    fit_title(title, HEADER_LINE_MAX > used ? HEADER_LINE_MAX - used : 0, shown);
+}
+
+void fit_title(const char *title, std::size_t width, char *shown)
+{
     std::size_t length = std::strlen(title);
     bool cut = length > width;
     std::size_t kept = !cut ? length : width > CUT_MARK_LENGTH ? width - CUT_MARK_LENGTH : 0;
@@ -264,11 +204,90 @@ unsigned char *hold_input(int descriptor, pages_result &result)
     return nullptr;
 }
 
+bool read_listing_check(int descriptor, int keep, pages_result &result)
+{
+    std::uint64_t crc_register = CRC64_START;
+    for (;;) {
+        long count =
+            platform_read(descriptor, reinterpret_cast<char *>(page_block), sizeof page_block, &result.read_error);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        auto length = static_cast<std::size_t>(count);
+        crc_register = crc64_update(crc_register, page_block, length);
+        result.byte_count += length;
+        if (result.byte_count > LISTING_BYTES_MAX) {
+            result.too_large_listing = true;
+            return false;
+        }
+        if (keep >= 0) {
+            result.keep_error = platform_write(keep, reinterpret_cast<const char *>(page_block), length);
+            if (result.keep_error != 0)
+                return false;
+        }
+    }
+    const unsigned char zeros[LINE_BYTES] = {};
+    result.check = ~crc64_update(crc_register, zeros, (LINE_BYTES - result.byte_count % LINE_BYTES) % LINE_BYTES);
+    return true;
+}
+
+void read_pages_again(int descriptor, std::uint64_t place, pages_result &result, page_writer writer)
+{
+    std::uint64_t byte_count = result.byte_count;
+    result.read_error = platform_seek(descriptor, place);
+    if (result.read_error != 0)
+        return;
+    if (byte_count == 0) {
+        writer.write_page(writer.context, listing_page_header(0, result.check, 1, lines_check(page_block, 0)),
+                          page_block, 0);
+        return;
+    }
+    std::uint64_t left = byte_count;
+    std::uint32_t page = 1;
+    std::uint64_t crc_register = CRC64_START;
+    while (left > 0) {
+        auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof page_block));
+        long count = read_fully(descriptor, page_block, wanted, &result.read_error);
+        if (count < 0)
+            return;
+        if (static_cast<std::size_t>(count) < wanted) {
+            result.changed = true;
+            return;
+        }
+        left -= wanted;
+        std::uint64_t page_checks[PAGES_PER_BLOCK];
+        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index) {
+            std::size_t share = std::min(PAGE_BYTES, wanted - offset);
+            page_checks[index] = lines_check(page_block + offset, share);
+            // The listing's register past the page, from the page's check:
+            // the register is an affine map of the bytes.
+            std::uint64_t lines_bytes = (share + LINE_BYTES - 1) / LINE_BYTES * LINE_BYTES;
+            crc_register = ~page_checks[index] ^ crc64_zeros(crc_register ^ CRC64_START, lines_bytes);
+        }
+        // Known by the last block: pages before it are written from the
+        // bytes read again.
+        if (left == 0 && ~crc_register != result.check) {
+            result.changed = true;
+            return;
+        }
+        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index, ++page) {
+            page_header header = listing_page_header(byte_count, result.check, page, page_checks[index]);
+            if (!writer.write_page(writer.context, header, page_block + offset, std::min(PAGE_BYTES, wanted - offset)))
+                return;
+        }
+    }
+}
+
 pages_result write_text_pages(int descriptor, const char *title)
 {
     pages_result result;
     if (std::uint64_t place = 0; platform_file_place(descriptor, &place)) {
-        write_read_twice_pages(descriptor, place, title, result);
+        if (!read_listing_check(descriptor, -1, result))
+            return result;
+        char shown_title[HEADER_LINE_MAX + 1];
+        shown_title_of(title, result.byte_count, shown_title);
+        read_pages_again(descriptor, place, result, {write_text_page, shown_title});
         return result;
     }
     unsigned char *bytes = hold_input(descriptor, result);

@@ -52,6 +52,10 @@ static_assert(HEADER_LINE_MAX <= PAGE_HEADER_MAX, "a header line with its title 
 // where not one character and those fit.
 void shown_title_of(const char *title, std::uint64_t byte_count, char *shown);
 
+// The title in width characters at most, into shown (width + 1
+// characters, NUL-ended), as shown_title_of gives it for that room.
+void fit_title(const char *title, std::size_t width, char *shown);
+
 // Writes the header line of a page without its line end into line (room for
 // PAGE_HEADER_MAX characters: a title is shown only within HEADER_LINE_MAX):
 // the header's fields, then three spaces and shown_title unless it is empty,
@@ -66,11 +70,13 @@ struct pages_result {
     bool changed = false;           // the input read again was not the same
     bool no_memory = false;         // no room to hold the input
     int read_error = 0;             // the error number of a failed read, or 0
+    int keep_error = 0;             // why the input could not be kept in a file to read again, or 0
     bool render_failed = false;
 };
 
-// Pages of an input that cannot be read twice are laid out from memory, so
-// such an input is bounded: about 23000 pages.
+// The text pages of an input that cannot be read twice are laid out from
+// memory, so such an input is bounded: about 23000 pages. The PDF keeps
+// such an input in a file instead.
 inline constexpr std::uint64_t HELD_INPUT_MAX = std::uint64_t{16} * 1024 * 1024;
 
 // Reads descriptor to its end into memory of its own; returns it, to be
@@ -78,6 +84,29 @@ inline constexpr std::uint64_t HELD_INPUT_MAX = std::uint64_t{16} * 1024 * 1024;
 // failed read, past HELD_INPUT_MAX bytes or without the memory, as result
 // says.
 unsigned char *hold_input(int descriptor, pages_result &result);
+
+// Reads descriptor to its end for the listing's check: result.byte_count
+// and result.check. Every byte read is also written to the descriptor
+// keep, unless it is -1. Returns false after a failed read
+// (result.read_error), a failed write to keep (result.keep_error) or past
+// LISTING_BYTES_MAX bytes (result.too_large_listing).
+bool read_listing_check(int descriptor, int keep, pages_result &result);
+
+// What is done with each page of a listing read again: write_page is given
+// context, the page's header (with its own check) and its count bytes, and
+// returns false to end the pages there.
+struct page_writer {
+    bool (*write_page)(void *context, const page_header &header, const unsigned char *bytes, std::size_t count);
+    void *context;
+};
+
+// Reads the bytes of read_listing_check again from place of descriptor and
+// hands each page of their listing to writer, in order, one page without
+// lines for an empty input. A page is handed on once its block of pages
+// has been read; a failed read (result.read_error) or bytes that are not
+// the same (result.changed, found by the last block at latest) end the
+// pages there.
+void read_pages_again(int descriptor, std::uint64_t place, pages_result &result, page_writer writer);
 
 // Reads descriptor and writes the listing as pages of text to standard
 // output: for each page its header line (format_header_line, with title

@@ -1,6 +1,7 @@
 #include "pdf.h"
 
 #include "encoder.h"
+#include "platform.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -10,61 +11,75 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
-// The cairo and fontconfig functions the pages use. They are loaded only
-// when pages are asked for, so that a listing, the common run, starts
-// without the two libraries and the twenty they bring: mapped at every
-// start, they took bin2velk's memory from about 1 to 5 MB.
+// The cairo and fontconfig functions the pages use, each named once here:
+// the table of pointers and its loader are both made from these lists.
+// They are loaded only when pages are asked for, so that a listing, the
+// common run, starts without the two libraries and the twenty they bring:
+// mapped at every start, they took bin2velk's memory from about 1 to 5 MB.
+#define CAIRO_FUNCTIONS(FUNCTION)                                                                                      \
+    FUNCTION(cairo_create)                                                                                             \
+    FUNCTION(cairo_debug_reset_static_data)                                                                            \
+    FUNCTION(cairo_destroy)                                                                                            \
+    FUNCTION(cairo_fill)                                                                                               \
+    FUNCTION(cairo_fill_preserve)                                                                                      \
+    FUNCTION(cairo_font_extents)                                                                                       \
+    FUNCTION(cairo_font_face_destroy)                                                                                  \
+    FUNCTION(cairo_font_face_get_user_data)                                                                            \
+    FUNCTION(cairo_font_face_set_user_data)                                                                            \
+    FUNCTION(cairo_ft_font_face_create_for_pattern)                                                                    \
+    FUNCTION(cairo_line_to)                                                                                            \
+    FUNCTION(cairo_move_to)                                                                                            \
+    FUNCTION(cairo_pdf_surface_create_for_stream)                                                                      \
+    FUNCTION(cairo_scaled_font_get_font_face)                                                                          \
+    FUNCTION(cairo_set_font_face)                                                                                      \
+    FUNCTION(cairo_set_font_size)                                                                                      \
+    FUNCTION(cairo_set_line_width)                                                                                     \
+    FUNCTION(cairo_set_source_rgb)                                                                                     \
+    FUNCTION(cairo_show_page)                                                                                          \
+    FUNCTION(cairo_show_text)                                                                                          \
+    FUNCTION(cairo_status)                                                                                             \
+    FUNCTION(cairo_stroke)                                                                                             \
+    FUNCTION(cairo_surface_destroy)                                                                                    \
+    FUNCTION(cairo_surface_finish)                                                                                     \
+    FUNCTION(cairo_surface_status)                                                                                     \
+    FUNCTION(cairo_text_extents)                                                                                       \
+    FUNCTION(cairo_text_path)                                                                                          \
+    FUNCTION(cairo_user_font_face_create)                                                                              \
+    FUNCTION(cairo_user_font_face_set_render_glyph_func)                                                               \
+    FUNCTION(cairo_restore)                                                                                            \
+    FUNCTION(cairo_save)                                                                                               \
+    FUNCTION(cairo_scale)
+
+#define FONTCONFIG_FUNCTIONS(FUNCTION)                                                                                 \
+    FUNCTION(FcConfigSubstitute)                                                                                       \
+    FUNCTION(FcDefaultSubstitute)                                                                                      \
+    FUNCTION(FcFini)                                                                                                   \
+    FUNCTION(FcFontMatch)                                                                                              \
+    FUNCTION(FcPatternAddString)                                                                                       \
+    FUNCTION(FcPatternCreate)                                                                                          \
+    FUNCTION(FcPatternDestroy)                                                                                         \
+    FUNCTION(FcPatternGetString)
+
+// A declared name takes no parentheses.
+#define POINTER_OF(name) decltype(&::name) name; // NOLINT(bugprone-macro-parentheses)
 struct pdf_library {
-    decltype(&::cairo_create) cairo_create;
-    decltype(&::cairo_debug_reset_static_data) cairo_debug_reset_static_data;
-    decltype(&::cairo_destroy) cairo_destroy;
-    decltype(&::cairo_fill) cairo_fill;
-    decltype(&::cairo_fill_preserve) cairo_fill_preserve;
-    decltype(&::cairo_font_extents) cairo_font_extents;
-    decltype(&::cairo_font_face_destroy) cairo_font_face_destroy;
-    decltype(&::cairo_font_face_get_user_data) cairo_font_face_get_user_data;
-    decltype(&::cairo_font_face_set_user_data) cairo_font_face_set_user_data;
-    decltype(&::cairo_ft_font_face_create_for_pattern) cairo_ft_font_face_create_for_pattern;
-    decltype(&::cairo_move_to) cairo_move_to;
-    decltype(&::cairo_pdf_surface_create_for_stream) cairo_pdf_surface_create_for_stream;
-    decltype(&::cairo_scaled_font_get_font_face) cairo_scaled_font_get_font_face;
-    decltype(&::cairo_set_font_face) cairo_set_font_face;
-    decltype(&::cairo_set_font_size) cairo_set_font_size;
-    decltype(&::cairo_set_line_width) cairo_set_line_width;
-    decltype(&::cairo_set_source_rgb) cairo_set_source_rgb;
-    decltype(&::cairo_show_page) cairo_show_page;
-    decltype(&::cairo_show_text) cairo_show_text;
-    decltype(&::cairo_status) cairo_status;
-    decltype(&::cairo_stroke) cairo_stroke;
-    decltype(&::cairo_surface_destroy) cairo_surface_destroy;
-    decltype(&::cairo_surface_finish) cairo_surface_finish;
-    decltype(&::cairo_surface_status) cairo_surface_status;
-    decltype(&::cairo_text_extents) cairo_text_extents;
-    decltype(&::cairo_text_path) cairo_text_path;
-    decltype(&::cairo_toy_font_face_create) cairo_toy_font_face_create;
-    decltype(&::cairo_user_font_face_create) cairo_user_font_face_create;
-    decltype(&::cairo_user_font_face_set_render_glyph_func) cairo_user_font_face_set_render_glyph_func;
-    decltype(&::cairo_restore) cairo_restore;
-    decltype(&::cairo_save) cairo_save;
-    decltype(&::cairo_scale) cairo_scale;
-    decltype(&::FcConfigSubstitute) FcConfigSubstitute;
-    decltype(&::FcDefaultSubstitute) FcDefaultSubstitute;
-    decltype(&::FcFini) FcFini;
-    decltype(&::FcFontMatch) FcFontMatch;
-    decltype(&::FcPatternAddString) FcPatternAddString;
-    decltype(&::FcPatternCreate) FcPatternCreate;
-    decltype(&::FcPatternDestroy) FcPatternDestroy;
-    decltype(&::FcPatternGetString) FcPatternGetString;
+    CAIRO_FUNCTIONS(POINTER_OF)
+    FONTCONFIG_FUNCTIONS(POINTER_OF)
 };
+#undef POINTER_OF
 
 pdf_library library;
-bool library_loaded = false;
+bool pages_ready = false;
 
 constexpr char CAIRO_LIBRARY[] = "libcairo.so.2";
 constexpr char FONTCONFIG_LIBRARY[] = "libfontconfig.so.1";
@@ -86,43 +101,13 @@ const char *load_library()
     void *fontconfig = cairo == nullptr ? nullptr : dlopen(FONTCONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (fontconfig == nullptr)
         return dlerror();
-    bool complete =
-        take(cairo, "cairo_create", library.cairo_create) &&
-        take(cairo, "cairo_debug_reset_static_data", library.cairo_debug_reset_static_data) &&
-        take(cairo, "cairo_destroy", library.cairo_destroy) && take(cairo, "cairo_fill", library.cairo_fill) &&
-        take(cairo, "cairo_fill_preserve", library.cairo_fill_preserve) &&
-        take(cairo, "cairo_font_extents", library.cairo_font_extents) &&
-        take(cairo, "cairo_font_face_destroy", library.cairo_font_face_destroy) &&
-        take(cairo, "cairo_font_face_get_user_data", library.cairo_font_face_get_user_data) &&
-        take(cairo, "cairo_font_face_set_user_data", library.cairo_font_face_set_user_data) &&
-        take(cairo, "cairo_ft_font_face_create_for_pattern", library.cairo_ft_font_face_create_for_pattern) &&
-        take(cairo, "cairo_move_to", library.cairo_move_to) &&
-        take(cairo, "cairo_pdf_surface_create_for_stream", library.cairo_pdf_surface_create_for_stream) &&
-        take(cairo, "cairo_scaled_font_get_font_face", library.cairo_scaled_font_get_font_face) &&
-        take(cairo, "cairo_set_font_face", library.cairo_set_font_face) &&
-        take(cairo, "cairo_set_font_size", library.cairo_set_font_size) &&
-        take(cairo, "cairo_set_line_width", library.cairo_set_line_width) &&
-        take(cairo, "cairo_set_source_rgb", library.cairo_set_source_rgb) &&
-        take(cairo, "cairo_show_page", library.cairo_show_page) &&
-        take(cairo, "cairo_show_text", library.cairo_show_text) && take(cairo, "cairo_status", library.cairo_status) &&
-        take(cairo, "cairo_stroke", library.cairo_stroke) &&
-        take(cairo, "cairo_surface_destroy", library.cairo_surface_destroy) &&
-        take(cairo, "cairo_surface_finish", library.cairo_surface_finish) &&
-        take(cairo, "cairo_surface_status", library.cairo_surface_status) &&
-        take(cairo, "cairo_text_extents", library.cairo_text_extents) &&
-        take(cairo, "cairo_text_path", library.cairo_text_path) &&
-        take(cairo, "cairo_toy_font_face_create", library.cairo_toy_font_face_create) &&
-        take(cairo, "cairo_user_font_face_create", library.cairo_user_font_face_create) &&
-        take(cairo, "cairo_user_font_face_set_render_glyph_func", library.cairo_user_font_face_set_render_glyph_func) &&
-        take(cairo, "cairo_restore", library.cairo_restore) && take(cairo, "cairo_save", library.cairo_save) &&
-        take(cairo, "cairo_scale", library.cairo_scale) &&
-        take(fontconfig, "FcConfigSubstitute", library.FcConfigSubstitute) &&
-        take(fontconfig, "FcDefaultSubstitute", library.FcDefaultSubstitute) &&
-        take(fontconfig, "FcFini", library.FcFini) && take(fontconfig, "FcFontMatch", library.FcFontMatch) &&
-        take(fontconfig, "FcPatternAddString", library.FcPatternAddString) &&
-        take(fontconfig, "FcPatternCreate", library.FcPatternCreate) &&
-        take(fontconfig, "FcPatternDestroy", library.FcPatternDestroy) &&
-        take(fontconfig, "FcPatternGetString", library.FcPatternGetString);
+    bool complete = true;
+#define TAKE_FROM_CAIRO(name) complete = complete && take(cairo, #name, library.name);
+#define TAKE_FROM_FONTCONFIG(name) complete = complete && take(fontconfig, #name, library.name);
+    CAIRO_FUNCTIONS(TAKE_FROM_CAIRO)
+    FONTCONFIG_FUNCTIONS(TAKE_FROM_FONTCONFIG)
+#undef TAKE_FROM_CAIRO
+#undef TAKE_FROM_FONTCONFIG
     return complete ? nullptr : dlerror();
 }
 
@@ -136,18 +121,24 @@ constexpr double A4_HEIGHT = 841.89;
 constexpr double LETTER_WIDTH = 612.0;
 constexpr double LETTER_HEIGHT = 792.0;
 // The faces OCR reads best, first found first taken: none of them has a
-// dotted or slashed zero.
+// dotted or slashed zero. The pages are made for the first; the fallbacks
+// follow in the order they read back, clean at 300 dpi, 100 KB of random
+// bytes: 8471 of 8534 lines exact in Liberation Mono, 8452 in Noto Mono,
+// 8406 in Liberation Mono Bold, 8396 in Nimbus Mono PS Bold with two lines
+// left to check by hand (8519 in OCR-B). DejaVu Sans Mono, what fontconfig
+// gives for monospace where none of these is installed, read worst of all.
 struct face_choice {
     const char *family;
     const char *style;
     double size;
 };
 constexpr face_choice FACES[] = {
-    {"OCR B", "Regular", 11.5},
-    {"Nimbus Mono PS", "Bold", 11.0},
-    {"Liberation Mono", "Bold", 11.0},
-    {"FreeMono", "Bold", 11.0},
+    {"OCR B", "Regular", 11.5},        {"Liberation Mono", "Regular", 11.0}, {"Noto Mono", "Regular", 11.0},
+    {"Liberation Mono", "Bold", 11.0}, {"FreeMono", "Bold", 11.0},           {"Nimbus Mono PS", "Bold", 11.0},
 };
+// The size of the face fontconfig gives for a bold monospace one.
+constexpr double FALLBACK_SIZE = 11.0;
+constexpr std::size_t FACE_NAME_MAX = 128;
 
 cairo_status_t write_pdf_bytes(void *, const unsigned char *data, unsigned int length)
 {
@@ -155,32 +146,130 @@ cairo_status_t write_pdf_bytes(void *, const unsigned char *data, unsigned int l
     return output_error() == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// The first installed face of FACES, or a bold monospace face of
-// fontconfig's choice; sets *size.
-cairo_font_face_t *listing_face(double *size)
+// The face the pages are drawn in.
+struct listing_face {
+    cairo_font_face_t *face = nullptr; // null when fontconfig knows no face at all
+    double size = 0;
+    char name[FACE_NAME_MAX] = {}; // its family and style, as fontconfig names them
+    face_rank rank = face_rank::last_resort;
+};
+
+// fontconfig's best match for family and style, to be destroyed; null when
+// there is none.
+FcPattern *matched_face(const char *family, const char *style)
+{
+    FcPattern *pattern = library.FcPatternCreate();
+    library.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    library.FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(style));
+    library.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    library.FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = library.FcFontMatch(nullptr, pattern, &result);
+    library.FcPatternDestroy(pattern);
+    return match;
+}
+
+// The string property of a matched face, or "" without one.
+const char *face_property(FcPattern *match, const char *property)
+{
+    FcChar8 *text = nullptr;
+    if (library.FcPatternGetString(match, property, 0, &text) != FcResultMatch || text == nullptr)
+        return "";
+    return reinterpret_cast<const char *>(text);
+}
+
+// The face of a match, named by its family and style, at size.
+listing_face face_of(FcPattern *match, double size)
+{
+    listing_face found;
+    found.face = library.cairo_ft_font_face_create_for_pattern(match);
+    found.size = size;
+    (void)std::snprintf(found.name, sizeof found.name, "%s %s", face_property(match, FC_FAMILY),
+                        face_property(match, FC_STYLE));
+    return found;
+}
+
+// The first installed face of FACES, or else the bold monospace face of
+// fontconfig's choice, which need not be monospaced (is_monospaced tells).
+listing_face find_listing_face()
 {
     for (const face_choice &choice : FACES) {
-        FcPattern *pattern = library.FcPatternCreate();
-        library.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(choice.family));
-        library.FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(choice.style));
-        library.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        library.FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern *match = library.FcFontMatch(nullptr, pattern, &result);
-        library.FcPatternDestroy(pattern);
-        FcChar8 *family = nullptr;
-        if (match != nullptr && library.FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-            strcasecmp(reinterpret_cast<const char *>(family), choice.family) == 0) {
-            cairo_font_face_t *face = library.cairo_ft_font_face_create_for_pattern(match);
-            library.FcPatternDestroy(match);
-            *size = choice.size;
-            return face;
+        FcPattern *match = matched_face(choice.family, choice.style);
+        if (match == nullptr)
+            continue;
+        bool installed = strcasecmp(face_property(match, FC_FAMILY), choice.family) == 0;
+        listing_face found;
+        if (installed) {
+            found = face_of(match, choice.size);
+            found.rank = &choice == FACES ? face_rank::preferred : face_rank::fallback;
         }
-        if (match != nullptr)
-            library.FcPatternDestroy(match);
+        library.FcPatternDestroy(match);
+        if (installed)
+            return found;
     }
-    *size = 11.0;
-    return library.cairo_toy_font_face_create("monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    listing_face found;
+    FcPattern *match = matched_face("monospace", "Bold");
+    if (match == nullptr)
+        return found;
+    if (face_property(match, FC_FILE)[0] != '\0')
+        found = face_of(match, FALLBACK_SIZE);
+    library.FcPatternDestroy(match);
+    return found;
+}
+
+// Whether face draws an I as wide as an M, and both wider than nothing: the
+// layout of the lines, and OCR's reading of them, take every character for
+// one cell.
+bool is_monospaced(cairo_font_face_t *face)
+{
+    // Nothing is written: the surface only gives the text its measure.
+    cairo_surface_t *surface = library.cairo_pdf_surface_create_for_stream(nullptr, nullptr, A4_WIDTH, A4_HEIGHT);
+    cairo_t *cairo = library.cairo_create(surface);
+    library.cairo_set_font_face(cairo, face);
+    library.cairo_set_font_size(cairo, FALLBACK_SIZE);
+    cairo_text_extents_t narrow{};
+    cairo_text_extents_t wide{};
+    library.cairo_text_extents(cairo, "I", &narrow);
+    library.cairo_text_extents(cairo, "M", &wide);
+    bool measured = library.cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    library.cairo_destroy(cairo);
+    library.cairo_surface_destroy(surface);
+    return measured && wide.x_advance > 0 && narrow.x_advance == wide.x_advance;
+}
+
+// What pdf_unavailable found: the face's name, and why pages cannot be
+// drawn in it.
+char chosen_face_name[FACE_NAME_MAX];
+face_rank chosen_face_rank = face_rank::last_resort;
+char face_refusal[FACE_NAME_MAX + 64];
+
+// Frees what cairo and fontconfig keep of the faces found, for a run that
+// draws no more: the leak check would count them.
+void forget_faces()
+{
+    library.cairo_debug_reset_static_data();
+    library.FcFini();
+}
+
+// Finds the face of the pages once, to name it or to refuse it; null when
+// pages can be drawn in it, else the reason.
+const char *check_listing_face()
+{
+    listing_face found = find_listing_face();
+    const char *reason = nullptr;
+    if (found.face == nullptr) {
+        reason = "no face found: fontconfig knows no font";
+    } else if (!is_monospaced(found.face)) {
+        (void)std::snprintf(face_refusal, sizeof face_refusal, "no monospaced face installed: fontconfig offers %s",
+                            found.name);
+        reason = face_refusal;
+    }
+    std::memcpy(chosen_face_name, found.name, sizeof chosen_face_name);
+    chosen_face_rank = found.rank;
+    if (found.face != nullptr)
+        library.cairo_font_face_destroy(found.face);
+    forget_faces();
+    return reason;
 }
 
 void draw_text(cairo_t *cairo, double x, double y, const char *text)
@@ -233,111 +322,244 @@ cairo_font_face_t *outline_font(cairo_font_face_t *face)
 // 0.8, and 48 drawn at full width in a size that fits.
 constexpr double HEADER_NARROWEST = 0.85;
 
-// Every page: the header line, a blank line, then the page's listing lines.
-// The header line is drawn narrower, and smaller past HEADER_NARROWEST,
-// where the longest of the listing would not fit between the margins.
-bool draw_pages(cairo_surface_t *surface, cairo_font_face_t *face, double size, const unsigned char *bytes,
-                std::size_t byte_count, std::uint64_t check, const char *title, double page_width, double page_height)
+// A line of progress on standard error, shown at a terminal once the
+// pages have taken more than a second, and cleared at their end.
+struct progress_line {
+    bool at_terminal = false;
+    bool shown = false;
+    std::chrono::steady_clock::time_point next;
+};
+
+constexpr std::chrono::milliseconds PROGRESS_DELAY{1000};
+constexpr std::chrono::milliseconds PROGRESS_INTERVAL{200};
+
+void show_progress(progress_line &progress, std::uint32_t page, std::uint32_t page_count)
 {
-    std::uint32_t page_count = listing_page_count(byte_count);
-    cairo_t *cairo = library.cairo_create(surface);
-    library.cairo_set_font_face(cairo, face);
-    library.cairo_set_font_size(cairo, size);
-    cairo_font_extents_t font;
-    library.cairo_font_extents(cairo, &font);
-    // Every face is monospaced: one letter's advance measures a line.
-    cairo_text_extents_t letter;
-    library.cairo_text_extents(cairo, "M", &letter);
-    double cell = letter.x_advance;
-    // The parity lines follow a blank row; the rows close up only as far as
-    // the paper needs to hold them.
-    std::size_t rows = LINES_PER_PAGE + 2 + (byte_count > 0 && parity_available() ? 1 + PARITY_LINES : 0);
-    double pitch = std::min(LINE_PITCH, (page_height - 2 * PRINT_MARGIN) / static_cast<double>(rows));
-    double top = (page_height - static_cast<double>(rows) * pitch) / 2 + font.ascent;
-
-    char shown_title[HEADER_LINE_MAX + 1];
-    shown_title_of(title, byte_count, shown_title);
-    char header_text[PAGE_HEADER_MAX + 1];
-    auto longest_length =
-        static_cast<double>(format_header_line(longest_page_header(byte_count), shown_title, header_text));
-    double header_width = std::min(1.0, (page_width - 2 * LEFT_MARGIN) / (longest_length * cell));
-    double header_size = size * std::min(1.0, header_width / HEADER_NARROWEST);
-    header_width = std::max(header_width, HEADER_NARROWEST);
-
-    for (std::uint32_t page = 1; page <= page_count; ++page) {
-        std::size_t first_byte = std::size_t{page - 1} * LINES_PER_PAGE * LINE_BYTES;
-        std::size_t page_bytes = std::min(std::size_t{LINES_PER_PAGE} * LINE_BYTES, byte_count - first_byte);
-        page_header header = listing_page_header(byte_count, check, page, lines_check(bytes + first_byte, page_bytes));
-        header_text[format_header_line(header, shown_title, header_text)] = '\0';
-        library.cairo_set_source_rgb(cairo, 0, 0, 0);
-        library.cairo_save(cairo);
-        library.cairo_scale(cairo, header_width, 1.0);
-        library.cairo_set_font_size(cairo, header_size);
-        draw_text(cairo, LEFT_MARGIN / header_width, top, header_text);
-        library.cairo_restore(cairo);
-        std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
-        unsigned char lines[LINES_PER_PAGE * LINE_BYTES] = {};
-        std::memcpy(lines, bytes + first_byte, page_bytes);
-        for (std::uint64_t row = 0; row < lines_here; ++row) {
-            line_number_text number = line_number_text_of(header.first_line + static_cast<std::uint32_t>(row));
-            char text[LISTING_LINE_MAX + 1];
-            // The line without its line end.
-            *(format_line_plain(lines + row * LINE_BYTES, number, text) - 1) = '\0';
-            draw_text(cairo, LEFT_MARGIN, top + static_cast<double>(row + 2) * pitch, text);
-        }
-        parity_line parity[PARITY_LINES];
-        std::size_t parity_count = page_parity_lines(page, lines, static_cast<std::size_t>(lines_here), parity);
-        for (std::size_t index = 0; index < parity_count; ++index) {
-            char text[PARITY_LINE_MAX + 1];
-            text[format_parity_line(parity[index], text)] = '\0';
-            draw_text(cairo, LEFT_MARGIN, top + static_cast<double>(lines_here + 3 + index) * pitch, text);
-        }
-        library.cairo_show_page(cairo);
-    }
-    bool drawn = library.cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
-    library.cairo_destroy(cairo);
-    return drawn;
+    if (!progress.at_terminal)
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (now < progress.next)
+        return;
+    progress.next = now + PROGRESS_INTERVAL;
+    progress.shown = true;
+    char text[80];
+    int length = std::snprintf(text, sizeof text, "\rbin2velk: page %u of %u", page, page_count);
+    (void)platform_write(STANDARD_ERROR, text, static_cast<std::size_t>(length));
 }
 
-// Writes the pages of the bytes held, with their check, to standard output.
-void write_pages(const unsigned char *bytes, const char *title, paper_size paper, pages_result &result)
+void clear_progress(const progress_line &progress)
 {
-    auto byte_count = static_cast<std::size_t>(result.byte_count);
-    result.check = lines_check(bytes, byte_count);
+    constexpr char BLANK[] = "\r                                             \r";
+    if (progress.shown)
+        (void)platform_write(STANDARD_ERROR, BLANK, sizeof BLANK - 1);
+}
+
+// The line under the header says in words what the header's fields are,
+// and then gives the file name, cut only where the line meets the margin.
+// It is drawn small and grey, so that the engine's thresholding drops it
+// and nobody types it.
+constexpr char LEGEND[] = "fields: page, pages, first line, last line, bytes, file check, page check, sum   file: ";
+constexpr double LEGEND_SIZE = 7.0;
+constexpr double LEGEND_GREY = 0.6;
+// Nearer the header than the first line, to be read as the header's.
+constexpr double LEGEND_BELOW_HEADER = 0.75 * LINE_PITCH;
+// A rule after every fifth line keeps the eye on its line; light and thin,
+// between the lines, so that the engine sees none: a degraded copy of 100
+// KB read 7541 lines exactly without rules, as many with these, and 7534
+// with rules of 0.75 grey and 0.4 pt.
+constexpr std::uint64_t LINES_PER_GROUP = 5;
+constexpr double RULE_GREY = 0.85;
+constexpr double RULE_WIDTH = 0.3;
+constexpr double RULE_BELOW_BASELINE = 2.0;
+constexpr std::size_t LEGEND_MAX = 256;
+
+// The pages as they are drawn: what every page shares.
+struct pdf_pages {
+    cairo_t *cairo = nullptr;
+    double top = 0;
+    double pitch = LINE_PITCH;
+    double header_width = 0;
+    double header_size = 0;
+    double rule_end = 0;
+    char legend[LEGEND_MAX] = {};
+    progress_line progress;
+};
+
+// One page, a page_writer's: the header line, its legend, then the page's
+// listing lines in groups of LINES_PER_GROUP, and after a blank row its
+// parity lines.
+bool draw_page(void *context, const page_header &header, const unsigned char *bytes, std::size_t count)
+{
+    auto &pages = *static_cast<pdf_pages *>(context);
+    cairo_t *cairo = pages.cairo;
+    char header_text[PAGE_HEADER_MAX + 1];
+    header_text[format_header_line(header, "", header_text)] = '\0';
+    library.cairo_set_source_rgb(cairo, 0, 0, 0);
+    library.cairo_save(cairo);
+    library.cairo_scale(cairo, pages.header_width, 1.0);
+    library.cairo_set_font_size(cairo, pages.header_size);
+    draw_text(cairo, LEFT_MARGIN / pages.header_width, pages.top, header_text);
+    library.cairo_restore(cairo);
+    std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
+    library.cairo_save(cairo);
+    library.cairo_set_source_rgb(cairo, LEGEND_GREY, LEGEND_GREY, LEGEND_GREY);
+    library.cairo_set_font_size(cairo, LEGEND_SIZE);
+    draw_text(cairo, LEFT_MARGIN, pages.top + LEGEND_BELOW_HEADER, pages.legend);
+    library.cairo_set_source_rgb(cairo, RULE_GREY, RULE_GREY, RULE_GREY);
+    library.cairo_set_line_width(cairo, RULE_WIDTH);
+    for (std::uint64_t row = LINES_PER_GROUP; row < lines_here; row += LINES_PER_GROUP) {
+        double y = pages.top + static_cast<double>(row + 1) * pages.pitch + RULE_BELOW_BASELINE;
+        library.cairo_move_to(cairo, LEFT_MARGIN, y);
+        library.cairo_line_to(cairo, pages.rule_end, y);
+    }
+    library.cairo_stroke(cairo);
+    library.cairo_restore(cairo);
+    for (std::uint64_t row = 0; row < lines_here; ++row) {
+        unsigned char line_bytes[LINE_BYTES] = {};
+        std::size_t offset = static_cast<std::size_t>(row) * LINE_BYTES;
+        std::memcpy(line_bytes, bytes + offset, std::min(LINE_BYTES, count - offset));
+        line_number_text number = line_number_text_of(header.first_line + static_cast<std::uint32_t>(row));
+        char text[LISTING_LINE_MAX + 1];
+        // The line without its line end.
+        *(format_line_plain(line_bytes, number, text) - 1) = '\0';
+        draw_text(cairo, LEFT_MARGIN, pages.top + static_cast<double>(row + 2) * pages.pitch, text);
+    }
+    unsigned char lines[LINES_PER_PAGE * LINE_BYTES] = {};
+    std::memcpy(lines, bytes, std::min(count, sizeof lines));
+    parity_line parity[PARITY_LINES];
+    std::size_t parity_count = page_parity_lines(header.page, lines, static_cast<std::size_t>(lines_here), parity);
+    for (std::size_t index = 0; index < parity_count; ++index) {
+        char text[PARITY_LINE_MAX + 1];
+        text[format_parity_line(parity[index], text)] = '\0';
+        draw_text(cairo, LEFT_MARGIN, pages.top + static_cast<double>(lines_here + 3 + index) * pages.pitch, text);
+    }
+    library.cairo_show_page(cairo);
+    show_progress(pages.progress, header.page, header.page_count);
+    return output_error() == 0 && library.cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+}
+
+// The length of the longest listing line of byte_count bytes.
+std::size_t longest_line_length(std::uint64_t byte_count)
+{
+    unsigned char highest[LINE_BYTES];
+    std::memset(highest, 0xFF, sizeof highest);
+    line_number_text number = line_number_text_of(static_cast<std::uint32_t>(
+        FIRST_LINE_NUMBER + std::max<std::uint64_t>(1, (byte_count + LINE_BYTES - 1) / LINE_BYTES) - 1));
+    char text[LISTING_LINE_MAX];
+    return static_cast<std::size_t>(format_line_plain(highest, number, text) - text) - 1;
+}
+
+// Draws the pages of the listing that read_listing_check has read from
+// descriptor, reading it again from place, to standard output. The header
+// line is drawn narrower, and smaller past HEADER_NARROWEST, where the
+// longest of the listing would not fit between the margins.
+void write_pages(int descriptor, std::uint64_t place, const char *title, paper_size paper, pages_result &result)
+{
     double width = paper == paper_size::letter ? LETTER_WIDTH : A4_WIDTH;
     double height = paper == paper_size::letter ? LETTER_HEIGHT : A4_HEIGHT;
     cairo_surface_t *surface = library.cairo_pdf_surface_create_for_stream(write_pdf_bytes, nullptr, width, height);
-    double size = 0;
-    cairo_font_face_t *face = outline_font(listing_face(&size));
-    bool drawn = draw_pages(surface, face, size, bytes, byte_count, result.check, title, width, height);
+    listing_face found = find_listing_face();
+    double size = found.size;
+    cairo_font_face_t *face = outline_font(found.face);
+
+    pdf_pages pages;
+    pages.progress.at_terminal = isatty(STANDARD_ERROR) == 1;
+    pages.progress.next = std::chrono::steady_clock::now() + PROGRESS_DELAY;
+    pages.cairo = library.cairo_create(surface);
+    library.cairo_set_font_face(pages.cairo, face);
+    library.cairo_set_font_size(pages.cairo, size);
+    cairo_font_extents_t font;
+    library.cairo_font_extents(pages.cairo, &font);
+    // Every face is monospaced: one letter's advance measures a line.
+    cairo_text_extents_t letter;
+    library.cairo_text_extents(pages.cairo, "M", &letter);
+    double cell = letter.x_advance;
+    // The parity lines follow a blank row; the rows close up only as far as
+    // the paper needs to hold them.
+    std::size_t rows = LINES_PER_PAGE + 2 + (result.byte_count > 0 && parity_available() ? 1 + PARITY_LINES : 0);
+    pages.pitch = std::min(LINE_PITCH, (height - 2 * PRINT_MARGIN) / static_cast<double>(rows));
+    pages.top = (height - static_cast<double>(rows) * pages.pitch) / 2 + font.ascent;
+    pages.rule_end = LEFT_MARGIN + cell * static_cast<double>(longest_line_length(result.byte_count));
+    char header_text[PAGE_HEADER_MAX + 1];
+    auto longest_length =
+        static_cast<double>(format_header_line(longest_page_header(result.byte_count), "", header_text));
+    pages.header_width = std::min(1.0, (width - 2 * LEFT_MARGIN) / (longest_length * cell));
+    pages.header_size = size * std::min(1.0, pages.header_width / HEADER_NARROWEST);
+    pages.header_width = std::max(pages.header_width, HEADER_NARROWEST);
+    // The name takes what the legend leaves of the line.
+    auto legend_cells = static_cast<std::size_t>((width - 2 * LEFT_MARGIN) / (cell * LEGEND_SIZE / size));
+    legend_cells = std::min(legend_cells, LEGEND_MAX - 1);
+    std::memcpy(pages.legend, LEGEND, sizeof LEGEND);
+    fit_title(title, legend_cells > sizeof LEGEND - 1 ? legend_cells - (sizeof LEGEND - 1) : 0,
+              pages.legend + sizeof LEGEND - 1);
+
+    read_pages_again(descriptor, place, result, {draw_page, &pages});
+    clear_progress(pages.progress);
+    bool drawn = library.cairo_status(pages.cairo) == CAIRO_STATUS_SUCCESS;
+    library.cairo_destroy(pages.cairo);
     // The fonts are written into the file here, so the face lives until then.
     library.cairo_surface_finish(surface);
     result.render_failed = !drawn || library.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS;
     library.cairo_surface_destroy(surface);
     library.cairo_font_face_destroy(face);
-    // cairo and fontconfig keep the faces found for the run's next pages;
-    // there are none, and the leak check would count them.
-    library.cairo_debug_reset_static_data();
-    library.FcFini();
+    forget_faces();
+}
+
+// A file for the bytes of an input that cannot be read twice, open for
+// reading and writing, in TMPDIR or /tmp, and removed at once so that
+// nothing is left behind however the run ends. Returns it, or -1 with the
+// reason in *error.
+int open_keeping_file(int *error)
+{
+    const char *folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0')
+        folder = "/tmp";
+    char name[PLATFORM_NAME_MAX];
+    if (std::snprintf(name, sizeof name, "%s/bin2velk-XXXXXX", folder) >= static_cast<int>(sizeof name)) {
+        *error = ENAMETOOLONG;
+        return -1;
+    }
+    int descriptor = mkstemp(name);
+    if (descriptor < 0) {
+        *error = errno;
+        return -1;
+    }
+    unlink(name);
+    return descriptor;
 }
 
 } // namespace
 
 const char *pdf_unavailable()
 {
-    if (library_loaded)
+    if (pages_ready)
         return nullptr;
     const char *reason = load_library();
-    library_loaded = reason == nullptr;
+    if (reason == nullptr)
+        reason = check_listing_face();
+    pages_ready = reason == nullptr;
     return reason;
+}
+
+pdf_face_name pdf_face()
+{
+    return {chosen_face_name, chosen_face_rank};
 }
 
 pages_result write_pdf_listing(int descriptor, const char *title, paper_size paper)
 {
     pages_result result;
-    unsigned char *bytes = hold_input(descriptor, result);
-    if (bytes != nullptr)
-        write_pages(bytes, title, paper, result);
-    std::free(bytes);
+    std::uint64_t place = 0;
+    if (platform_file_place(descriptor, &place)) {
+        if (read_listing_check(descriptor, -1, result))
+            write_pages(descriptor, place, title, paper, result);
+        return result;
+    }
+    int kept = open_keeping_file(&result.keep_error);
+    if (kept < 0)
+        return result;
+    if (read_listing_check(descriptor, kept, result))
+        write_pages(kept, 0, title, paper, result);
+    (void)platform_close(kept);
     return result;
 }

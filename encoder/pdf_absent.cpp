@@ -6,6 +6,11 @@ const char *pdf_unavailable()
     return "this build has no PDF output (built without cairo)";
 }
 
+pdf_face_name pdf_face()
+{
+    return {"", face_rank::preferred};
+}
+
 pages_result write_pdf_listing(int, const char *, paper_size)
 {
     pages_result result;

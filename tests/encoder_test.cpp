@@ -3,6 +3,7 @@
 #include "file_holding.h"
 #include "format.h"
 #include "pages.h"
+#include "pdf.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <thread>
@@ -367,6 +369,199 @@ TEST(TextPages, HeldInputIsBounded)
     EXPECT_TRUE(result.too_large);
     EXPECT_EQ(text_pages_through_pipe(std::string(1, '\0'), "", result).substr(0, 5), "VBNM ");
     EXPECT_FALSE(result.too_large);
+}
+
+// What the pages of a listing read again are handed: each page's header,
+// checked against its bytes, and all the bytes in order.
+struct handed_pages {
+    std::uint32_t count = 0;
+    std::uint32_t stop_after = 0; // ends the pages after this many, unless 0
+    bool in_order = true;
+    std::string bytes;
+};
+
+bool hand_page(void *context, const page_header &header, const unsigned char *bytes, std::size_t count)
+{
+    auto &pages = *static_cast<handed_pages *>(context);
+    ++pages.count;
+    pages.in_order = pages.in_order && header.page == pages.count && header.page_check == lines_check(bytes, count);
+    pages.bytes.append(reinterpret_cast<const char *>(bytes), count);
+    return pages.count != pages.stop_after;
+}
+
+std::string patterned_bytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t index = 0; index < size; ++index)
+        bytes[index] = static_cast<char>(index * 7 + index / 509);
+    return bytes;
+}
+
+// An input that cannot be read twice is kept in a file while its check is
+// taken, past the limit of the input held in memory, and its pages come
+// from that file as they would from the input.
+TEST(PagesReadTwice, KeptInputGivesEveryPageInOrder)
+{
+    const std::string bytes = patterned_bytes(HELD_INPUT_MAX + 1);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            ADD_FAILURE() << "write to the pipe failed";
+        close(ends[1]);
+    });
+    int kept = file_holding("");
+    pages_result result;
+    EXPECT_TRUE(read_listing_check(ends[0], kept, result));
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(result.byte_count, bytes.size());
+    EXPECT_EQ(result.check, lines_check(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
+    handed_pages pages;
+    read_pages_again(kept, 0, result, {hand_page, &pages});
+    close(kept);
+    EXPECT_FALSE(result.changed);
+    EXPECT_EQ(pages.count, listing_page_count(bytes.size()));
+    EXPECT_TRUE(pages.in_order);
+    EXPECT_TRUE(pages.bytes == bytes);
+}
+
+// A failed write of the kept input, bytes that are not the same when read
+// again, and a writer that stops: each ends the pages where it happens.
+TEST(PagesReadTwice, EndsAtAFailedKeepAChangeOrTheWritersStop)
+{
+    const std::string bytes = patterned_bytes(100000); // three blocks of pages
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    int descriptor = file_holding(bytes);
+    pages_result kept_result;
+    EXPECT_FALSE(read_listing_check(descriptor, full, kept_result));
+    EXPECT_EQ(kept_result.keep_error, ENOSPC);
+    close(full);
+
+    struct change_case {
+        const char *name;
+        std::size_t changed_byte;
+        std::uint32_t pages_handed;
+    };
+    const std::vector<change_case> cases = {
+        {"in the first block: seen only at the last", 5, 128},
+        {"in the last block", 99999, 128},
+        {"none", bytes.size(), listing_page_count(bytes.size())},
+    };
+    for (const change_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        pages_result result;
+        lseek(descriptor, 0, SEEK_SET);
+        ASSERT_TRUE(read_listing_check(descriptor, -1, result));
+        if (test.changed_byte < bytes.size()) {
+            ASSERT_EQ(pwrite(descriptor, "\xFF", 1, static_cast<off_t>(test.changed_byte)), 1);
+        }
+        handed_pages pages;
+        read_pages_again(descriptor, 0, result, {hand_page, &pages});
+        EXPECT_EQ(result.changed, test.changed_byte < bytes.size());
+        EXPECT_EQ(pages.count, test.pages_handed);
+        if (test.changed_byte < bytes.size()) {
+            ASSERT_EQ(pwrite(descriptor, &bytes[test.changed_byte], 1, static_cast<off_t>(test.changed_byte)), 1);
+        }
+    }
+    pages_result result;
+    lseek(descriptor, 0, SEEK_SET);
+    ASSERT_TRUE(read_listing_check(descriptor, -1, result));
+    handed_pages pages;
+    pages.stop_after = 3;
+    read_pages_again(descriptor, 0, result, {hand_page, &pages});
+    EXPECT_EQ(pages.count, 3u);
+    close(descriptor);
+}
+
+// The PDF with its date of making, all that differs from run to run, left out.
+std::string undated(std::string pdf)
+{
+    std::size_t date = pdf.find("/CreationDate (");
+    if (date != std::string::npos)
+        pdf.erase(date, pdf.find(')', date) - date);
+    return pdf;
+}
+
+std::string pdf_from(int descriptor, pages_result &result)
+{
+    int captured = file_holding("");
+    int saved_output = dup(STANDARD_OUTPUT);
+    dup2(captured, STANDARD_OUTPUT);
+    result = write_pdf_listing(descriptor, "data.bin", paper_size::a4);
+    EXPECT_TRUE(flush_output());
+    dup2(saved_output, STANDARD_OUTPUT);
+    close(saved_output);
+    std::string pdf = read_all(captured);
+    close(captured);
+    return pdf;
+}
+
+std::string pdf_through_pipe(const std::string &bytes, pages_result &result)
+{
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            ADD_FAILURE() << "write to the pipe failed";
+        close(ends[1]);
+    });
+    std::string pdf = pdf_from(ends[0], result);
+    writer.join();
+    close(ends[0]);
+    return pdf;
+}
+
+bool folder_is_empty(const char *name)
+{
+    DIR *folder = opendir(name);
+    if (folder == nullptr)
+        return false;
+    int entries = 0;
+    while (readdir(folder) != nullptr)
+        ++entries;
+    closedir(folder);
+    return entries == 2;
+}
+
+// A file and the same bytes through a pipe, kept in a temporary file of
+// TMPDIR that is gone at once, give the same PDF; a TMPDIR that cannot take
+// the file gives none.
+TEST(PdfPages, SameFromAFileAndFromAPipeKeptInTmpdir)
+{
+    if (const char *reason = pdf_unavailable())
+        GTEST_SKIP() << reason;
+    char folder[] = "/tmp/velk-tmpdir-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char *saved_tmpdir = std::getenv("TMPDIR");
+    std::string saved = saved_tmpdir == nullptr ? "" : saved_tmpdir;
+    setenv("TMPDIR", folder, 1);
+    for (std::size_t size : {0, 1, 800, 46081}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = patterned_bytes(size);
+        int descriptor = file_holding(bytes);
+        pages_result from_file;
+        std::string pdf = pdf_from(descriptor, from_file);
+        close(descriptor);
+        pages_result from_pipe;
+        EXPECT_EQ(undated(pdf_through_pipe(bytes, from_pipe)), undated(pdf));
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+        EXPECT_FALSE(from_pipe.render_failed);
+        EXPECT_EQ(from_pipe.byte_count, size);
+        EXPECT_EQ(from_pipe.check, from_file.check);
+        EXPECT_TRUE(folder_is_empty(folder));
+    }
+    std::string missing = std::string(folder) + "/missing";
+    setenv("TMPDIR", missing.c_str(), 1);
+    pages_result result;
+    EXPECT_EQ(pdf_through_pipe("x", result), "");
+    EXPECT_EQ(result.keep_error, ENOENT);
+    if (saved_tmpdir == nullptr)
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+    rmdir(folder);
 }
 
 // A title is shown whole where the header lines leave room for it, else cut

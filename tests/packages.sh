@@ -6,13 +6,14 @@ BUILD_PACKAGES=(cmake g++ make)
 # What the release test suite needs beyond the build: GoogleTest and Google
 # Benchmark, xxd for the peer check, GNU time for the check's benchmark,
 # man-db for the manual pages, dpkg-dev, file and lintian for the Debian
-# package, cairo for the PDF listing, libfec for the pages' parity lines,
-# tesseract, poppler and imagemagick for reading it back, the libraries of
-# tesseract, leptonica and poppler's C++ library for velkscan, libedit for
-# velktype's line editing and python3 to drive it in a pseudo-terminal.
+# package, cairo for the PDF listing and the fonts its faces are chosen
+# from, libfec for the pages' parity lines, tesseract, poppler and
+# imagemagick for reading it back, the libraries of tesseract, leptonica and
+# poppler's C++ library for velkscan, libedit for velktype's line editing
+# and python3 to drive it in a pseudo-terminal.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xxd time man-db dpkg-dev file lintian
-    libcairo2-dev pkg-config libfec-dev tesseract-ocr tesseract-ocr-eng poppler-utils imagemagick fonts-ocr-b
-    libtesseract-dev libleptonica-dev libpoppler-cpp-dev libedit-dev python3)
+    libcairo2-dev pkg-config fonts-liberation fonts-dejavu-core libfec-dev tesseract-ocr tesseract-ocr-eng
+    poppler-utils imagemagick fonts-ocr-b libtesseract-dev libleptonica-dev libpoppler-cpp-dev libedit-dev python3)
 # The static checks of CI.
 STATIC_CHECK_PACKAGES=(clang-format clang-tidy cppcheck)
 # The 32-bit Windows build and Wine to test it; wine32 needs the i386
