@@ -9,7 +9,7 @@
 //       EVERY-th line (the first included), so that no single error explains it
 //
 // The same listing and arguments give the same output.
-#include "repair.h"
+#include "listing.h"
 
 #include <cstdio>
 #include <cstdlib>

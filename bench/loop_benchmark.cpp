@@ -2,8 +2,8 @@
 // and velkfix's settling of a whole listing, clean and with every line bad.
 #include "decoder.h"
 #include "format.h"
+#include "listing.h"
 #include "listing_line.h"
-#include "repair.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 //   repair_rate [TRIALS [SEED [LISTING]]]
 //
 // The lines come from LISTING (as bin2velk prints one), or are made here.
-#include "repair.h"
+#include "listing.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 //
 // Input: the typed listing.
 #include "format.h"
+#include "listing.h"
 #include "reference.h"
-#include "repair.h"
 #include "repair_checks.h"
 
 #include <cstring>

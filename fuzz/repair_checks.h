@@ -2,9 +2,9 @@
 // repairs: it makes the line check.
 #pragma once
 
+#include "listing.h"
 #include "listing_line.h"
 #include "reference.h"
-#include "repair.h"
 
 #include <cstring>
 #include <memory>

@@ -4,8 +4,8 @@
 //
 // Input: one byte choosing the line number the search is for, then the line.
 #include "format.h"
+#include "listing.h"
 #include "reference.h"
-#include "repair.h"
 #include "repair_checks.h"
 
 #include <algorithm>

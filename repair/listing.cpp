@@ -1,4 +1,4 @@
-#include "repair.h"
+#include "listing.h"
 
 #include "line_check_vector.h"
 #include "page_header.h"

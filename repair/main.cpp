@@ -1,4 +1,4 @@
-#include "repair.h"
+#include "velkfix.h"
 
 int main(int argc, char **argv)
 {

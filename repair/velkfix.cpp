@@ -1,4 +1,5 @@
-#include "repair.h"
+#include "velkfix.h"
+#include "listing.h"
 
 #include "format.h"
 #include "frame.h"

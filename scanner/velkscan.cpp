@@ -2,7 +2,7 @@
 
 #include "format.h"
 #include "frame.h"
-#include "repair.h"
+#include "velkfix.h"
 #include "verify.h"
 
 #include <leptonica/allheaders.h>

@@ -1,4 +1,5 @@
-#include "repair.h"
+#include "listing.h"
+#include "velkfix.h"
 
 #include "file_holding.h"
 #include "platform.h"

@@ -1,6 +1,6 @@
-// velkfix: the listing-wide count that follows the listing past missing
-// lines, lines typed twice or out of order; the search for one line's
-// repairs is in line_repair.h.
+// The listing-wide count that follows a typed listing past missing lines,
+// lines typed twice or out of order; the search for one line's repairs is in
+// line_repair.h, and velkfix's program in velkfix.h.
 #pragma once
 
 #include "format.h"
@@ -211,32 +211,3 @@ bool settle_clean_line(listing_state &state, const char *line, std::size_t lengt
 // only when a later anchor confirms it (or, at the end of the input, within
 // GAP_WINDOW); a line typed out of order is put back in its place.
 bool settle_line(listing_state &state, bool input_ended, line_verdict &verdict);
-
-struct engine_doubt;
-
-// What a run of the repair is asked for once its command line is read: the
-// program's name and usage line for its messages, FIXED's name and the
-// listing's check as given (each nullptr when not given).
-struct repair_request {
-    const char *tool = nullptr;
-    const char *usage = nullptr;
-    const char *fixed_name = nullptr;
-    const char *check_text = nullptr;
-    // The reading engine's doubts about the text read (verify.h), for the
-    // check's search; nullptr for a typed listing.
-    const std::vector<engine_doubt> *doubts = nullptr;
-};
-
-// Checks the request as velkfix does before it opens its input: a check of
-// 16 code letters, and FIXED not standard output. Returns 0, or the exit
-// code after the usage error it reported.
-int check_repair_request(const repair_request &request);
-
-// What velkfix does with the listing open as input (open_input), the
-// request checked: creates FIXED, writes the findings, the check and the
-// summary to standard output, puts FIXED in place and ends the run. Returns
-// the exit code.
-int repair_open_listing(const repair_request &request, input_file &input);
-
-// The whole program: returns its exit code.
-int run_velkfix(int argc, char **argv);
