@@ -1406,6 +1406,26 @@ std::vector<typed_edit> edits_of(const std::vector<listing_line> &listing, const
                     normalised(text) != paper->text && looks_like(text, *paper);
         edits.push_back(like ? typed_edit{at, EDIT_RETYPE, own, own} : typed_edit{at, EDIT_TAKE_OUT, -1, -1});
     }
+    // Typed lines the summary names as left out of the repaired listing, a
+    // line typed twice unlike its other copy: compared with the paper, and
+    // taken out when the listing is verified without them.
+    for (const std::string &line : report_lines) {
+        std::size_t named_at = line.find("typed line");
+        std::size_t left_out = line.find(", left out of the repaired listing");
+        if (line.find(" lines read") == std::string::npos || named_at == std::string::npos ||
+            left_out == std::string::npos || (said.check != CHECK_VERIFIED && said.check != CHECK_SETTLED))
+            continue;
+        std::string list = line.substr(named_at, left_out - named_at);
+        list = list.substr(list.find(' ', std::strlen("typed line")) + 1);
+        std::size_t at = 0;
+        while (at < list.size()) {
+            long typed_number = leading_number(list.substr(at), ",");
+            if (typed_number > 0 && static_cast<std::size_t>(typed_number) <= typed.size())
+                edits.push_back({typed_number, EDIT_TAKE_OUT, -1, -1});
+            std::size_t next = list.find(", ", at);
+            at = next == std::string::npos ? list.size() : next + 2;
+        }
+    }
     return edits;
 }
 
