@@ -1,5 +1,7 @@
 #include "page_header.h"
 
+#include "text_words.h"
+
 #include "format.h"
 #include "listing_limits.h"
 
@@ -22,34 +24,6 @@ constexpr std::size_t SUM_DIGITS = 5;
 // The characters a header is written in, which a slip puts in.
 constexpr char HEADER_CHARACTERS[] = "RTYUIDFGHJKCVBNM0123456789 ";
 constexpr std::size_t HEADER_CHARACTER_COUNT = sizeof HEADER_CHARACTERS - 1;
-
-struct word {
-    const char *start;
-    std::size_t length;
-};
-
-bool is_blank(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
-// Splits the line into its first HEADER_WORDS words; returns how many.
-std::size_t split_words(const char *line, std::size_t length, word *words)
-{
-    std::size_t count = 0;
-    std::size_t place = 0;
-    while (count < HEADER_WORDS) {
-        while (place < length && is_blank(line[place]))
-            ++place;
-        if (place == length)
-            break;
-        std::size_t start = place;
-        while (place < length && !is_blank(line[place]))
-            ++place;
-        words[count++] = {line + start, place - start};
-    }
-    return count;
-}
 
 // The sum printed behind the fields: the fields' text as a CRC-64, cut to
 // five decimal digits.
@@ -81,18 +55,7 @@ std::size_t format_fields(const page_header &header, char *text)
     return static_cast<std::size_t>(end - text);
 }
 
-bool read_number(const word &field, std::uint64_t *value)
-{
-    const char *end = field.start + field.length;
-    if (field.length == 0 || field.length > 20)
-        return false;
-    for (const char *digit = field.start; digit < end; ++digit)
-        if (*digit < '0' || *digit > '9')
-            return false;
-    return std::from_chars(field.start, end, *value).ptr == end;
-}
-
-bool is_letter_group(const word &group)
+bool is_letter_group(const text_word &group)
 {
     if (group.length != GROUP_LETTERS)
         return false;
@@ -103,9 +66,9 @@ bool is_letter_group(const word &group)
 }
 
 // The check in the four groups from words[first].
-bool read_check_groups(const word *words, std::size_t first, std::uint64_t *check)
+bool read_check_groups(const text_word *words, std::size_t first, std::uint64_t *check)
 {
-    const word &last = words[first + CHECK_GROUPS - 1];
+    const text_word &last = words[first + CHECK_GROUPS - 1];
     return read_check_text(words[first].start, static_cast<std::size_t>(last.start + last.length - words[first].start),
                            check);
 }
@@ -129,7 +92,7 @@ bool makes_sense(const page_header &header)
 // Whether a line of these words is taken for a header: the mark, or the
 // mark with one character misread, then two numbers. A listing line whose
 // number was lost has letter groups after the mark.
-bool looks_like_header(const word *words, std::size_t count)
+bool looks_like_header(const text_word *words, std::size_t count)
 {
     if (count < 3 || words[0].length != MARK_LENGTH)
         return false;
@@ -137,18 +100,18 @@ bool looks_like_header(const word *words, std::size_t count)
     for (std::size_t index = 0; index < MARK_LENGTH; ++index)
         matching += words[0].start[index] == PAGE_HEADER_MARK[index] ? 1 : 0;
     std::uint64_t number = 0;
-    return matching + 1 >= MARK_LENGTH && read_number(words[1], &number) && read_number(words[2], &number);
+    return matching + 1 >= MARK_LENGTH && read_number(words[1], 20, &number) && read_number(words[2], 20, &number);
 }
 
 // The fields of the words of a line taken for a header, when its sum is
 // right and they make sense.
-bool read_fields(const word *words, std::size_t count, page_header &read)
+bool read_fields(const text_word *words, std::size_t count, page_header &read)
 {
     if (count < SHORT_HEADER_WORDS)
         return false;
     std::uint64_t numbers[NUMBER_FIELDS];
     for (std::size_t field = 0; field < NUMBER_FIELDS; ++field)
-        if (!read_number(words[1 + field], &numbers[field]))
+        if (!read_number(words[1 + field], 20, &numbers[field]))
             return false;
     if (numbers[0] > UINT32_MAX || numbers[1] > UINT32_MAX || numbers[2] > UINT32_MAX || numbers[3] > UINT32_MAX)
         return false;
@@ -169,7 +132,7 @@ bool read_fields(const word *words, std::size_t count, page_header &read)
         return false;
     std::size_t sum_word = first_group + groups;
     std::uint64_t sum = 0;
-    if (sum_word >= count || words[sum_word].length != SUM_DIGITS || !read_number(words[sum_word], &sum))
+    if (sum_word >= count || words[sum_word].length != SUM_DIGITS || !read_number(words[sum_word], 20, &sum))
         return false;
     char text[PAGE_HEADER_MAX];
     return header_sum(text, format_fields(read, text)) == sum && makes_sense(read);
@@ -197,8 +160,8 @@ struct mend_search {
 // Takes the edited text when it reads as a header of the listing.
 void try_edit(const char *text, std::size_t length, mend_search &search)
 {
-    word words[HEADER_WORDS];
-    std::size_t count = split_words(text, length, words);
+    text_word words[HEADER_WORDS];
+    std::size_t count = split_words(text, length, words, HEADER_WORDS);
     page_header read;
     if (!looks_like_header(words, count) || !read_fields(words, count, read) ||
         (search.known != nullptr && (read.check != search.known->check || read.byte_count != search.known->byte_count)))
@@ -224,8 +187,8 @@ std::size_t format_page_header(const page_header &header, char *text)
 
 header_reading read_page_header(const char *line, std::size_t length, page_header &header)
 {
-    word words[HEADER_WORDS];
-    std::size_t count = split_words(line, length, words);
+    text_word words[HEADER_WORDS];
+    std::size_t count = split_words(line, length, words, HEADER_WORDS);
     if (!looks_like_header(words, count))
         return header_reading::not_header;
     page_header read;
@@ -237,8 +200,8 @@ header_reading read_page_header(const char *line, std::size_t length, page_heade
 
 header_reading mend_page_header(const char *line, std::size_t length, const page_header *known, page_header &header)
 {
-    word words[HEADER_WORDS];
-    std::size_t count = split_words(line, length, words);
+    text_word words[HEADER_WORDS];
+    std::size_t count = split_words(line, length, words, HEADER_WORDS);
     if (!looks_like_header(words, count))
         return header_reading::not_header;
     // The slip lies within the header's words; a space put in moves the sum
@@ -246,8 +209,8 @@ header_reading mend_page_header(const char *line, std::size_t length, const page
     const char *typed = words[0].start;
     const char *end = words[count - 1].start + words[count - 1].length;
     if (count == HEADER_WORDS) {
-        word next[HEADER_WORDS];
-        if (split_words(end, static_cast<std::size_t>(line + length - end), next) > 0 &&
+        text_word next[HEADER_WORDS];
+        if (split_words(end, static_cast<std::size_t>(line + length - end), next, HEADER_WORDS) > 0 &&
             next[0].start + next[0].length - typed < static_cast<std::ptrdiff_t>(MEND_TEXT_MAX))
             end = next[0].start + next[0].length;
     }

@@ -1,5 +1,7 @@
 #include "page_parity.h"
 
+#include "text_words.h"
+
 #include "crc64.h"
 #include "format.h"
 
@@ -15,45 +17,6 @@ constexpr std::size_t GROUP_LETTERS = 4;
 constexpr std::size_t PARITY_WORDS = 3 + GROUPS + 1;
 constexpr std::uint64_t SUM_MODULUS = 100000;
 constexpr std::size_t SUM_DIGITS = 5;
-
-struct word {
-    const char *start;
-    std::size_t length;
-};
-
-bool is_blank(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
-
-// Splits the line into its first PARITY_WORDS + 1 words; returns how many.
-std::size_t split_words(const char *line, std::size_t length, word *words)
-{
-    std::size_t count = 0;
-    std::size_t place = 0;
-    while (count < PARITY_WORDS + 1) {
-        while (place < length && is_blank(line[place]))
-            ++place;
-        if (place == length)
-            break;
-        std::size_t start = place;
-        while (place < length && !is_blank(line[place]))
-            ++place;
-        words[count++] = {line + start, place - start};
-    }
-    return count;
-}
-
-bool read_number(const word &field, std::uint64_t *value)
-{
-    const char *end = field.start + field.length;
-    if (field.length == 0 || field.length > 10)
-        return false;
-    for (const char *digit = field.start; digit < end; ++digit)
-        if (*digit < '0' || *digit > '9')
-            return false;
-    return std::from_chars(field.start, end, *value).ptr == end;
-}
 
 // The text before the sum, without the space before it.
 std::size_t format_fields(const parity_line &line, char *text)
@@ -93,27 +56,27 @@ std::size_t format_parity_line(const parity_line &line, char *text)
 
 parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read)
 {
-    word words[PARITY_WORDS + 1];
-    std::size_t count = split_words(line, length, words);
+    text_word words[PARITY_WORDS + 1];
+    std::size_t count = split_words(line, length, words, PARITY_WORDS + 1);
     if (count < 2 || words[0].length != MARK_LENGTH)
         return parity_reading::not_parity;
     std::size_t matching = 0;
     for (std::size_t index = 0; index < MARK_LENGTH; ++index)
         matching += words[0].start[index] == PARITY_MARK[index] ? 1 : 0;
     std::uint64_t page = 0;
-    if (matching + 1 < MARK_LENGTH || !read_number(words[1], &page))
+    if (matching + 1 < MARK_LENGTH || !read_number(words[1], 10, &page))
         return parity_reading::not_parity;
     std::uint64_t index = 0;
     std::uint64_t sum = 0;
-    if (count < PARITY_WORDS || page > UINT32_MAX || !read_number(words[2], &index) || index == 0 ||
+    if (count < PARITY_WORDS || page > UINT32_MAX || !read_number(words[2], 10, &index) || index == 0 ||
         index > PARITY_LINES || words[PARITY_WORDS - 1].length != SUM_DIGITS ||
-        !read_number(words[PARITY_WORDS - 1], &sum))
+        !read_number(words[PARITY_WORDS - 1], 10, &sum))
         return parity_reading::unreadable;
     parity_line taken;
     taken.page = static_cast<std::uint32_t>(page);
     taken.index = static_cast<std::uint32_t>(index);
     for (std::size_t group = 0; group < GROUPS; ++group) {
-        const word &letters = words[3 + group];
+        const text_word &letters = words[3 + group];
         if (letters.length != GROUP_LETTERS)
             return parity_reading::unreadable;
         for (std::size_t place = 0; place < GROUP_LETTERS; ++place) {
