@@ -1147,6 +1147,11 @@ void take_settled(const check_record &record, tally &counts)
         for (const settled_line &settled : record.settled)
             if (settled.how == settle_kind::as_typed && named_to_compare(record, settled.number))
                 note_to_check(counts, settled.number, 1);
+        // Lines that check but that the check names, as those holding a
+        // neighbour's letters.
+        if (record.status == check_status::no_match && counts.to_check.empty())
+            for (std::uint32_t number : record.to_compare)
+                note_to_check(counts, number, 1);
     }
     if (record.past_end_count > 0)
         note_to_check(counts, record.past_end_first, record.past_end_count, true);

@@ -377,6 +377,41 @@ std::vector<std::uint32_t> lines_to_compare_first(const listing_check &check, st
     return first;
 }
 
+// More lines that hold part of a neighbour than this is data that repeats
+// itself, not slips.
+constexpr std::size_t NEIGHBOUR_HOLDERS_MAX = 64;
+
+// Lines that check but hold the letters of the line before or after from
+// some group on, three groups or more: the eye went to the other line and
+// the checksum happened to hold. Random bytes repeat three groups once in
+// 2^48 lines; data that repeats whole lines is not named.
+std::vector<std::uint32_t> lines_holding_neighbours(const listing_check &check)
+{
+    constexpr std::size_t GROUP_BYTES = LINE_BYTES / GROUP_COUNT;
+    constexpr std::size_t HELD_GROUPS_MIN = 3;
+    std::vector<std::uint32_t> holders;
+    if (check.kept.size() < check.line_count)
+        return holders;
+    auto holds_from_a_group = [](const std::array<unsigned char, LINE_BYTES> &line,
+                                 const std::array<unsigned char, LINE_BYTES> &other) {
+        std::size_t same = 0;
+        while (same < GROUP_COUNT &&
+               std::memcmp(line.data() + LINE_BYTES - (same + 1) * GROUP_BYTES,
+                           other.data() + LINE_BYTES - (same + 1) * GROUP_BYTES, GROUP_BYTES) == 0)
+            ++same;
+        return same >= HELD_GROUPS_MIN && same < GROUP_COUNT;
+    };
+    for (std::uint64_t index = 0; index < check.line_count && holders.size() <= NEIGHBOUR_HOLDERS_MAX; ++index) {
+        bool before = index > 0 && holds_from_a_group(check.kept[index], check.kept[index - 1]);
+        bool after = index + 1 < check.line_count && holds_from_a_group(check.kept[index], check.kept[index + 1]);
+        if (before || after)
+            holders.push_back(static_cast<std::uint32_t>(check.first_number + index));
+    }
+    if (holders.size() > NEIGHBOUR_HOLDERS_MAX)
+        holders.clear();
+    return holders;
+}
+
 // A new settled line of the record for an open line, settled by how.
 settled_line &settle_open_line(const open_line &open, settle_kind how, check_record &record)
 {
@@ -656,6 +691,11 @@ void search_listing(const listing_check &check, search_tools &tools, search_budg
         break;
     }
     record.nothing_in_doubt = check.open.empty();
+    if (record.nothing_in_doubt && found == match_count::none) {
+        record.to_compare = lines_holding_neighbours(check);
+        record.nothing_in_doubt = record.to_compare.empty();
+        return;
+    }
     if (found == match_count::too_many || found == match_count::none)
         record.to_compare = lines_to_compare_first(check, round);
     record.compare_first = !record.to_compare.empty();
