@@ -2184,7 +2184,7 @@ void enter_line(entry_listing &entered, const std::vector<listing_line> &listing
     if (line == entered.lines.size())
         entered.lines.emplace_back();
     entered_line &held = entered.lines[line];
-    held.state = entered_state::good;
+    held.standing = line_standing::good;
     std::memcpy(held.letters, verdict->letters, LETTER_COUNT);
     sum.taken_wrong += std::string(held.letters, LETTER_COUNT) != listing[line].letters ? 1 : 0;
 }

@@ -76,11 +76,11 @@ std::size_t decode_groups(const char *piece, std::size_t index, std::size_t leng
 
 } // namespace
 
-piece_result decode_piece(const char *piece, std::size_t length, nibble_state &state, std::uint8_t *bytes)
+piece_result decode_piece(const char *piece, std::size_t length, nibble_state &carried, std::uint8_t *bytes)
 {
     // Locals, not the caller's objects: every store through bytes could
     // otherwise alias them and force a reload per character.
-    nibble_state nibbles = state;
+    nibble_state nibbles = carried;
     std::size_t byte_count = 0;
     std::size_t invalid_count = 0;
     bool letter_left_over = false;
@@ -96,7 +96,7 @@ piece_result decode_piece(const char *piece, std::size_t length, nibble_state &s
             if (character == ' ')
                 continue;
             if (character == '\n') {
-                // A pair never spans a line end: the nibble state restarts.
+                // A pair never spans a line end: the nibble carried restarts.
                 letter_left_over = nibbles.pending && !nibbles.pending_invalid;
                 nibbles = nibble_state{};
                 break;
@@ -112,7 +112,7 @@ piece_result decode_piece(const char *piece, std::size_t length, nibble_state &s
             nibbles.pending_invalid = value == INVALID_LETTER;
         }
     }
-    state = nibbles;
+    carried = nibbles;
     return {byte_count, invalid_count, letter_left_over};
 }
 
@@ -125,7 +125,7 @@ bool decode_input(output_file &file)
     char line[LINE_BUFFER_SIZE];
     std::size_t length = 0;
     std::size_t last_length = 0;
-    nibble_state state;
+    nibble_state carried;
     bool bad_input = false;
     bool at_line_start = true;
     for (;;) {
@@ -135,7 +135,7 @@ bool decode_input(output_file &file)
             break;
         at_line_start = line[length - 1] == '\n';
         piece_result result =
-            decode_piece(line, length, state, reinterpret_cast<std::uint8_t *>(file.buffer + file.fill));
+            decode_piece(line, length, carried, reinterpret_cast<std::uint8_t *>(file.buffer + file.fill));
         file.fill += result.byte_count;
         for (std::size_t count = 0; count < result.invalid_count; ++count)
             report_bad_piece(line, length);
@@ -147,7 +147,7 @@ bool decode_input(output_file &file)
             return bad_input;
     }
     // The last line had no line end: its unpaired letter is still in the buffer.
-    if (input_error() == 0 && output_error() == 0 && state.pending && !state.pending_invalid) {
+    if (input_error() == 0 && output_error() == 0 && carried.pending && !carried.pending_invalid) {
         report_bad_piece(line, last_length);
         bad_input = true;
     }

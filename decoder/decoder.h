@@ -23,9 +23,9 @@ struct piece_result {
 
 // Decodes one line piece of length bytes into bytes (room for length / 2 + 1).
 // Every character but the space is one nibble; one that is no code letter
-// counts as invalid and decodes as INVALID_LETTER. At the line end the state
+// counts as invalid and decodes as INVALID_LETTER. At the line end the carried
 // starts afresh, and a code letter left without a partner is flagged.
-piece_result decode_piece(const char *piece, std::size_t length, nibble_state &state, std::uint8_t *bytes);
+piece_result decode_piece(const char *piece, std::size_t length, nibble_state &carried, std::uint8_t *bytes);
 
 // The whole program: returns its exit code.
 int run_velk2bin(int argc, char **argv);

@@ -102,7 +102,7 @@ std::uint64_t lines_register(const entry_listing &listing, std::uint32_t first, 
 bool all_good(const entry_listing &listing, std::uint32_t first, std::uint32_t last)
 {
     for (std::uint32_t number = first; number <= last; ++number)
-        if (listing.lines[number - FIRST_LINE_NUMBER].state != entered_state::good)
+        if (listing.lines[number - FIRST_LINE_NUMBER].standing != line_standing::good)
             return false;
     return true;
 }
@@ -126,7 +126,7 @@ listing_check listing_for_check(const entry_listing &listing, std::uint32_t firs
         line.letters = entered.letters;
         line.typed = entered.typed.c_str();
         line.typed_length = entered.typed.size();
-        line.certainty = entered.state == entered_state::good ? line_certainty::known : line_certainty::unrepaired;
+        line.certainty = entered.standing == line_standing::good ? line_certainty::known : line_certainty::unrepaired;
         take_check_line(check, line);
     }
     return check;
@@ -217,7 +217,7 @@ void read_entered_line(const char *text, std::size_t length, std::uint32_t numbe
         end -= MARK_LENGTH;
         while (end > 0 && is_field_space(copy[end - 1]))
             --end;
-        line.state = entered_state::misprint;
+        line.standing = line_standing::misprint;
         line.typed.assign(copy, end);
         return;
     }
@@ -226,24 +226,24 @@ void read_entered_line(const char *text, std::size_t length, std::uint32_t numbe
     char group_text[LINE_BUFFER_SIZE];
     if (parse_decimal(copy, &number_end) == number && number_end != copy &&
         check_listing_line(number, number_end, group_text) == 0) {
-        line.state = entered_state::good;
+        line.standing = line_standing::good;
         letters_of_group_text(group_text, line.letters);
         line.typed.clear();
         return;
     }
-    line.state = entered_state::bad;
+    line.standing = line_standing::bad;
     line.typed.assign(copy, length);
 }
 
 std::size_t write_entered_line(const entered_line &line, std::uint32_t number, char *text)
 {
-    if (line.state == entered_state::good) {
+    if (line.standing == line_standing::good) {
         char group_text[GROUP_TEXT_LENGTH + 1];
         write_group_text(line.letters, group_text);
         return canonical_listing_line(number, group_text, text);
     }
     std::size_t length = line.typed.copy(text, LINE_BUFFER_SIZE - 1);
-    if (line.state == entered_state::misprint) {
+    if (line.standing == line_standing::misprint) {
         text[length++] = ' ';
         std::memcpy(text + length, MISPRINT_MARK, sizeof MISPRINT_MARK - 1);
         length += sizeof MISPRINT_MARK - 1;

@@ -59,14 +59,14 @@ void judge_entry_line(const char *line, std::size_t length, std::uint32_t number
                       const page_header *known, entry_verdict &verdict);
 
 // How a line of the file stands.
-enum class entered_state : std::uint8_t {
+enum class line_standing : std::uint8_t {
     good,     // its letters
     misprint, // kept as typed on the person's word that the paper shows it so
     bad,      // as typed, found so in the file
 };
 
 struct entered_line {
-    entered_state state = entered_state::good;
+    line_standing standing = line_standing::good;
     char letters[LETTER_COUNT] = {};
     // What was typed, for a misprint or a bad line.
     std::string typed;

@@ -89,11 +89,11 @@ void write_number_list(const std::vector<std::uint32_t> &numbers)
     }
 }
 
-std::vector<std::uint32_t> lines_in_state(const entry_listing &listing, entered_state state)
+std::vector<std::uint32_t> lines_standing(const entry_listing &listing, line_standing standing)
 {
     std::vector<std::uint32_t> numbers;
     for (std::size_t index = 0; index < listing.lines.size(); ++index)
-        if (listing.lines[index].state == state)
+        if (listing.lines[index].standing == standing)
             numbers.push_back(static_cast<std::uint32_t>(FIRST_LINE_NUMBER + index));
     return numbers;
 }
@@ -216,8 +216,8 @@ bool store_line(session &run, std::uint32_t number, const entered_line &line, bo
         return append_text(run, text, write_entered_line(line, number, text));
     }
     entered_line &held = run.listing.lines[number - FIRST_LINE_NUMBER];
-    *changed = held.state != line.state || held.typed != line.typed ||
-               (line.state == entered_state::good && std::memcmp(held.letters, line.letters, LETTER_COUNT) != 0);
+    *changed = held.standing != line.standing || held.typed != line.typed ||
+               (line.standing == line_standing::good && std::memcmp(held.letters, line.letters, LETTER_COUNT) != 0);
     if (!*changed)
         return true;
     held = line;
@@ -252,7 +252,7 @@ void take_settled_lines(session &run, const std::vector<settled_line> &settled, 
         if (line.number < FIRST_LINE_NUMBER || line.number >= next_number(run))
             continue;
         entered_line &held = run.listing.lines[line.number - FIRST_LINE_NUMBER];
-        if (held.state == entered_state::good || line.how == settle_kind::as_typed) {
+        if (held.standing == line_standing::good || line.how == settle_kind::as_typed) {
             compare.push_back(line.number);
             continue;
         }
@@ -262,7 +262,7 @@ void take_settled_lines(session &run, const std::vector<settled_line> &settled, 
         write_group_text(line.letters, group_text);
         write_output(group_text, GROUP_TEXT_LENGTH - 1);
         write_text("\n");
-        held.state = entered_state::good;
+        held.standing = line_standing::good;
         held.typed.clear();
         std::memcpy(held.letters, line.letters, LETTER_COUNT);
         changed = true;
@@ -419,7 +419,7 @@ std::string held_text(const session &run, std::uint32_t number)
         return {};
     char text[ENTERED_TEXT_MAX];
     const entered_line &line = run.listing.lines[number - FIRST_LINE_NUMBER];
-    if (line.state != entered_state::good)
+    if (line.standing != line_standing::good)
         return line.typed;
     std::size_t length = write_entered_line(line, number, text);
     return std::string(text, length - 1);
@@ -501,7 +501,7 @@ bool take_line(session &run, std::string &ready)
         return goes_on(run, number, ready);
     }
     const char *previous =
-        number > FIRST_LINE_NUMBER && run.listing.lines[number - FIRST_LINE_NUMBER - 1].state == entered_state::good
+        number > FIRST_LINE_NUMBER && run.listing.lines[number - FIRST_LINE_NUMBER - 1].standing == line_standing::good
             ? run.listing.lines[number - FIRST_LINE_NUMBER - 1].letters
             : nullptr;
     auto verdict = std::make_unique<entry_verdict>();
@@ -536,7 +536,7 @@ bool take_line(session &run, std::string &ready)
             write_prompt(number, question);
             std::strcat(question, "as typed, a misprint on the paper? [y/n] ");
             if (ask(run, question, &ended)) {
-                entered.state = entered_state::misprint;
+                entered.standing = line_standing::misprint;
                 entered.typed.assign(verdict->text, verdict->text_length);
                 break;
             }
@@ -558,7 +558,7 @@ bool take_line(session &run, std::string &ready)
         write_text("\n");
         [[fallthrough]];
     case entry_outcome::good:
-        entered.state = entered_state::good;
+        entered.standing = line_standing::good;
         std::memcpy(entered.letters, verdict->letters, LETTER_COUNT);
         break;
     }
@@ -578,7 +578,7 @@ bool take_line(session &run, std::string &ready)
 // offer to go back to them first.
 bool offer_bad_lines(session &run, std::string &ready)
 {
-    std::vector<std::uint32_t> bad = lines_in_state(run.listing, entered_state::bad);
+    std::vector<std::uint32_t> bad = lines_standing(run.listing, line_standing::bad);
     if (bad.empty())
         return true;
     write_text(bad.size() == 1 ? "line " : "lines ");
@@ -629,14 +629,14 @@ int report_end(session &run)
         write_number(next_number(run));
     }
     write_text("\n");
-    std::vector<std::uint32_t> misprints = lines_in_state(run.listing, entered_state::misprint);
+    std::vector<std::uint32_t> misprints = lines_standing(run.listing, line_standing::misprint);
     if (!misprints.empty()) {
         write_text("kept as misprints: ");
         write_number_list(misprints);
         write_text(run.listing.check_known ? "\n" : "; a check settles them (velkfix --check)\n");
         verdict = EXIT_LEFT_TO_CHECK;
     }
-    std::vector<std::uint32_t> bad = lines_in_state(run.listing, entered_state::bad);
+    std::vector<std::uint32_t> bad = lines_standing(run.listing, line_standing::bad);
     if (!bad.empty()) {
         write_text("bad lines left in FILE: ");
         write_number_list(bad);
@@ -656,7 +656,7 @@ int report_end(session &run)
     write_text("check ");
     write_check(run.listing.check);
     if (record.status == check_status::verified && compare.empty() &&
-        lines_in_state(run.listing, entered_state::good).size() == run.listing.lines.size()) {
+        lines_standing(run.listing, line_standing::good).size() == run.listing.lines.size()) {
         write_text(" matches: the listing is verified\n");
         return 0;
     }

@@ -24,15 +24,15 @@ struct model_result {
     bool letter_left_over = false;
 };
 
-model_result model_piece(const std::string &piece, model_state &state)
+model_result model_piece(const std::string &piece, model_state &model)
 {
     model_result result;
     for (char character : piece) {
         if (character == ' ')
             continue;
         if (character == '\n') {
-            result.letter_left_over = state.pending && state.high_is_letter;
-            state = model_state{};
+            result.letter_left_over = model.pending && model.high_is_letter;
+            model = model_state{};
             break;
         }
         int value = reference_letter_value(character);
@@ -41,11 +41,11 @@ model_result model_piece(const std::string &piece, model_state &state)
             ++result.invalid_count;
             value = 255;
         }
-        if (state.pending) {
-            result.bytes.push_back(static_cast<std::uint8_t>((state.high * 16 + value) % 256));
-            state.pending = false;
+        if (model.pending) {
+            result.bytes.push_back(static_cast<std::uint8_t>((model.high * 16 + value) % 256));
+            model.pending = false;
         } else {
-            state = {true, is_letter, value};
+            model = {true, is_letter, value};
         }
     }
     return result;
@@ -62,22 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t room = data[0] >= 128 ? LINE_BUFFER_SIZE - 1 : std::size_t{data[0]} + 1;
     std::vector<std::string> pieces = reference_pieces(data + 1, size - 1, room);
 
-    nibble_state state;
+    nibble_state carried;
     model_state model;
     for (const std::string &piece : pieces) {
         // Exactly the room the contract asks for, so that a write past it is caught.
         std::vector<std::uint8_t> bytes(piece.size() / 2 + 1);
-        piece_result result = decode_piece(piece.data(), piece.size(), state, bytes.data());
+        piece_result result = decode_piece(piece.data(), piece.size(), carried, bytes.data());
         model_result expected = model_piece(piece, model);
         require(result.byte_count == expected.bytes.size(), "the model's count of bytes");
         require(std::equal(expected.bytes.begin(), expected.bytes.end(), bytes.begin()), "the model's bytes");
         require(result.invalid_count == expected.invalid_count,
                 "the model's count of characters that are no code letters");
         require(result.letter_left_over == expected.letter_left_over, "a letter left over as in the model");
-        require(state.pending == model.pending, "a nibble pending as in the model");
-        require(!state.pending || state.pending_invalid == !model.high_is_letter,
+        require(carried.pending == model.pending, "a nibble pending as in the model");
+        require(!carried.pending || carried.pending_invalid == !model.high_is_letter,
                 "the pending nibble is a code letter as in the model");
-        require(!state.pending || state.high == static_cast<std::uint8_t>(model.high * 16),
+        require(!carried.pending || carried.high == static_cast<std::uint8_t>(model.high * 16),
                 "the pending nibble has the model's value");
     }
     return 0;

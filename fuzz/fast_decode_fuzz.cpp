@@ -2,7 +2,7 @@
 // alone: decoding a text with canonical lines taken straight from the
 // reader's block wherever a line starts, and every other piece by
 // decode_piece, must give the same bytes, the same reports of bad pieces and
-// the same nibble state as decode_piece over every piece.
+// the same nibble carried as decode_piece over every piece.
 //
 // Input: one byte for the most lines the fast path may take at a time, one
 // for the size of the reader's blocks, then the text as the reader holds it.
@@ -20,7 +20,7 @@ struct decoding {
     std::vector<std::uint8_t> bytes;
     // Per bad piece its text and what was wrong, in order.
     std::vector<std::string> reports;
-    nibble_state state;
+    nibble_state carried;
 };
 
 // The next piece at position: up to and with the next LF, at most 399 bytes.
@@ -34,7 +34,7 @@ std::size_t piece_length(const std::string &text, std::size_t position)
 void decode_one_piece(const std::string &piece, decoding &result)
 {
     std::vector<std::uint8_t> bytes(piece.size() / 2 + 1);
-    piece_result piece_outcome = decode_piece(piece.data(), piece.size(), result.state, bytes.data());
+    piece_result piece_outcome = decode_piece(piece.data(), piece.size(), result.carried, bytes.data());
     result.bytes.insert(result.bytes.end(), bytes.begin(),
                         bytes.begin() + static_cast<std::ptrdiff_t>(piece_outcome.byte_count));
     if (piece_outcome.invalid_count > 0 || piece_outcome.letter_left_over)
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     require(fast.bytes == plain.bytes, "the same bytes as piece by piece");
     require(fast.reports == plain.reports, "the same reports as piece by piece");
-    require(fast.state.pending == plain.state.pending && fast.state.high == plain.state.high &&
-                fast.state.pending_invalid == plain.state.pending_invalid,
-            "the same nibble state as piece by piece");
+    require(fast.carried.pending == plain.carried.pending && fast.carried.high == plain.carried.high &&
+                fast.carried.pending_invalid == plain.carried.pending_invalid,
+            "the same nibble carried as piece by piece");
     return 0;
 }

@@ -78,29 +78,29 @@ TEST(JudgeEntryLine, NumberPutInFront)
 struct file_line_case {
     const char *name;
     std::string text;
-    entered_state state;
+    line_standing standing;
     std::string written; // what write_entered_line gives back
 };
 
 TEST(EnteredLine, ReadAndWrittenBack)
 {
     const std::vector<file_line_case> cases = {
-        {"canonical", LINE_1001, entered_state::good, LINE_1001 + "\n"},
+        {"canonical", LINE_1001, line_standing::good, LINE_1001 + "\n"},
         {"good with loose spacing is written canonical", "1001  FMYR GRFT GRFD GYYV YRFT FNFI  31350",
-         entered_state::good, LINE_1001 + "\n"},
-        {"misprint", "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350 misprint", entered_state::misprint,
+         line_standing::good, LINE_1001 + "\n"},
+        {"misprint", "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350 misprint", line_standing::misprint,
          "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350 misprint\n"},
-        {"bad, kept as typed", "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350", entered_state::bad,
+        {"bad, kept as typed", "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350", line_standing::bad,
          "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350\n"},
-        {"another number is bad here", LINE_1000, entered_state::bad, LINE_1000 + "\n"},
+        {"another number is bad here", LINE_1000, line_standing::bad, LINE_1000 + "\n"},
         {"a word ending in the mark is no mark", "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350xmisprint",
-         entered_state::bad, "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350xmisprint\n"},
+         line_standing::bad, "1001 FMYR GRFT GRFF GYYV YRFT FNFI 31350xmisprint\n"},
     };
     for (const file_line_case &each : cases) {
         SCOPED_TRACE(each.name);
         entered_line line;
         read_entered_line(each.text.data(), each.text.size(), 1001, line);
-        EXPECT_EQ(line.state, each.state);
+        EXPECT_EQ(line.standing, each.standing);
         char text[ENTERED_TEXT_MAX];
         EXPECT_EQ(std::string(text, write_entered_line(line, 1001, text)), each.written);
     }
@@ -139,7 +139,7 @@ TEST(EntryPage, VerifiedAndNamedLines)
     // Line 1001 with two slips that cancel in its checksum passes as good;
     // the page's check finds it.
     entry_listing slipped = listing_of({LINE_1000, "1001 RGYR GRFT GRFD GYYV YRFT FNFI 31350", LINE_1002});
-    ASSERT_EQ(slipped.lines[1].state, entered_state::good);
+    ASSERT_EQ(slipped.lines[1].standing, line_standing::good);
     page_result result = check_entry_page(slipped, three_line_page(check), settled);
     std::vector<std::uint32_t> named = result.to_compare;
     for (const settled_line &line : settled)
