@@ -944,6 +944,18 @@ void report_unexplained(const std::vector<std::uint32_t> &lines)
                           : "; type them again and run velkfix again, and the check chooses among the other lines\n");
 }
 
+// A line that checks, which the check found holding a neighbour's letters.
+void report_holder(const neighbour_holder &holder)
+{
+    write_finding_start(holder.number);
+    write_text("checks, but holds the letters of line ");
+    write_number(holder.neighbour);
+    write_text(" from group ");
+    write_number(holder.from_group);
+    write_text(" on: compare it with the paper");
+    write_typed_line_end(holder.typed_number);
+}
+
 // Each page with a check of its own that does not match, or could not be
 // compared, on a line; then the pages verified, as runs.
 void report_pages(const check_record &record)
@@ -1045,6 +1057,11 @@ void report_check(const check_record &record)
         return;
     for (const settled_line &settled : record.settled)
         report_settled(settled);
+    for (const page_result &page : record.pages)
+        for (const neighbour_holder &holder : page.holders)
+            report_holder(holder);
+    for (const neighbour_holder &holder : record.holders)
+        report_holder(holder);
     if (record.parity_unused)
         write_text("parity lines read, not used: this build rebuilds no lines from them (built without libfec)\n");
     report_pages(record);
@@ -1147,11 +1164,12 @@ void take_settled(const check_record &record, tally &counts)
         for (const settled_line &settled : record.settled)
             if (settled.how == settle_kind::as_typed && named_to_compare(record, settled.number))
                 note_to_check(counts, settled.number, 1);
-        // Lines that check but that the check names, as those holding a
-        // neighbour's letters.
-        if (record.status == check_status::no_match && counts.to_check.empty())
-            for (std::uint32_t number : record.to_compare)
-                note_to_check(counts, number, 1);
+        // Lines that check but hold a neighbour's letters.
+        for (const neighbour_holder &holder : record.holders)
+            note_to_check(counts, holder.number, 1);
+        for (const page_result &page : record.pages)
+            for (const neighbour_holder &holder : page.holders)
+                note_to_check(counts, holder.number, 1);
     }
     if (record.past_end_count > 0)
         note_to_check(counts, record.past_end_first, record.past_end_count, true);

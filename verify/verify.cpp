@@ -385,27 +385,43 @@ constexpr std::size_t NEIGHBOUR_HOLDERS_MAX = 64;
 // some group on, three groups or more: the eye went to the other line and
 // the checksum happened to hold. Random bytes repeat three groups once in
 // 2^48 lines; data that repeats whole lines is not named.
-std::vector<std::uint32_t> lines_holding_neighbours(const listing_check &check)
+std::vector<neighbour_holder> lines_holding_neighbours(const listing_check &check)
 {
     constexpr std::size_t GROUP_BYTES = LINE_BYTES / GROUP_COUNT;
     constexpr std::size_t HELD_GROUPS_MIN = 3;
-    std::vector<std::uint32_t> holders;
+    std::vector<neighbour_holder> holders;
     if (check.kept.size() < check.line_count)
         return holders;
-    auto holds_from_a_group = [](const std::array<unsigned char, LINE_BYTES> &line,
-                                 const std::array<unsigned char, LINE_BYTES> &other) {
+    // The groups from the end that line holds of other, when they are some
+    // but not all.
+    auto groups_held = [](const std::array<unsigned char, LINE_BYTES> &line,
+                          const std::array<unsigned char, LINE_BYTES> &other) -> std::size_t {
         std::size_t same = 0;
         while (same < GROUP_COUNT &&
                std::memcmp(line.data() + LINE_BYTES - (same + 1) * GROUP_BYTES,
                            other.data() + LINE_BYTES - (same + 1) * GROUP_BYTES, GROUP_BYTES) == 0)
             ++same;
-        return same >= HELD_GROUPS_MIN && same < GROUP_COUNT;
+        return same >= HELD_GROUPS_MIN && same < GROUP_COUNT ? same : 0;
     };
     for (std::uint64_t index = 0; index < check.line_count && holders.size() <= NEIGHBOUR_HOLDERS_MAX; ++index) {
-        bool before = index > 0 && holds_from_a_group(check.kept[index], check.kept[index - 1]);
-        bool after = index + 1 < check.line_count && holds_from_a_group(check.kept[index], check.kept[index + 1]);
-        if (before || after)
-            holders.push_back(static_cast<std::uint32_t>(check.first_number + index));
+        std::size_t held = 0;
+        std::uint64_t neighbour = 0;
+        for (std::uint64_t other : {index - 1, index + 1}) {
+            if (other >= check.line_count)
+                continue;
+            std::size_t groups = groups_held(check.kept[index], check.kept[other]);
+            if (groups > held) {
+                held = groups;
+                neighbour = other;
+            }
+        }
+        if (held == 0)
+            continue;
+        neighbour_holder &holder = holders.emplace_back();
+        holder.number = static_cast<std::uint32_t>(check.first_number + index);
+        holder.typed_number = place_of(check, index).typed_number;
+        holder.neighbour = static_cast<std::uint32_t>(check.first_number + neighbour);
+        holder.from_group = static_cast<std::uint32_t>(GROUP_COUNT - held + 1);
     }
     if (holders.size() > NEIGHBOUR_HOLDERS_MAX)
         holders.clear();
@@ -692,7 +708,9 @@ void search_listing(const listing_check &check, search_tools &tools, search_budg
     }
     record.nothing_in_doubt = check.open.empty();
     if (record.nothing_in_doubt && found == match_count::none) {
-        record.to_compare = lines_holding_neighbours(check);
+        record.holders = lines_holding_neighbours(check);
+        for (const neighbour_holder &holder : record.holders)
+            record.to_compare.push_back(holder.number);
         record.nothing_in_doubt = record.to_compare.empty();
         return;
     }
@@ -976,6 +994,7 @@ bool settle_one_page(const listing_check &check, const page_record &page, search
     result.status = found.status;
     result.to_compare = found.to_compare;
     result.compare_first = found.compare_first;
+    result.holders = found.holders;
     if (found.status == check_status::verified) {
         settled.insert(settled.end(), found.settled.begin(), found.settled.end());
         return true;

@@ -211,6 +211,15 @@ struct settled_line {
     std::size_t typed_length = 0;
 };
 
+// A line that checks but holds the letters of the line before or after it
+// from some group on.
+struct neighbour_holder {
+    std::uint32_t number = 0;
+    std::uint64_t typed_number = 0;
+    std::uint32_t neighbour = 0;
+    std::uint32_t from_group = 0; // from 2 to 4
+};
+
 // What the check of one page found.
 struct page_result {
     std::uint32_t page = 0;
@@ -226,6 +235,8 @@ struct page_result {
     // to_compare names only the lines to compare first: once they are typed
     // again, the check chooses among the page's other lines in doubt.
     bool compare_first = false;
+    // As a record's.
+    std::vector<neighbour_holder> holders;
 };
 
 struct check_record {
@@ -251,6 +262,9 @@ struct check_record {
     bool compare_first = false;
     // Every line checked, so nothing was in doubt.
     bool nothing_in_doubt = false;
+    // When nothing was in doubt, the lines that hold a neighbour's letters;
+    // to_compare names them too.
+    std::vector<neighbour_holder> holders;
     // The search stopped at its budget somewhere.
     bool search_cut = false;
     // Each page that carries a check of its own, by its first line.
