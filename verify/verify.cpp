@@ -3,6 +3,7 @@
 #include "budget.h"
 #include "candidates.h"
 #include "combinations.h"
+#include "error_model.h"
 #include "format.h"
 #include "line_bytes.h"
 #include "listing_line.h"
@@ -428,6 +429,62 @@ std::vector<neighbour_holder> lines_holding_neighbours(const listing_check &chec
     return holders;
 }
 
+// The key beside character's on the keyboard, direction keys over, or NUL.
+char key_beside(char character, int direction)
+{
+    for (const char *row : KEY_ROWS)
+        for (int column = 0; row[column] != '\0'; ++column)
+            if (row[column] == character) {
+                int other = column + direction;
+                return other >= 0 && row[other] != '\0' ? row[other] : '\0';
+            }
+    return '\0';
+}
+
+// The one line that checks although its letters from some letter to the
+// end of its group were typed with the hand a key over: the eye read them
+// right, and their weights in the checksum happened to cancel. Such a line
+// differs from the paper in two to four letters of one group, more than the
+// search for a wrong line tries.
+wrong_line find_shifted_line(const listing_check &check, std::uint64_t target)
+{
+    wrong_line result;
+    if (check.kept.size() < check.line_count)
+        return result;
+    for (std::uint64_t index = 0; index < check.line_count && result.found < 2; ++index) {
+        char typed[LETTER_COUNT];
+        bytes_to_letters(check.kept[index].data(), typed);
+        for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+            for (std::size_t first = 0; first + 1 < GROUP_LENGTH; ++first)
+                for (int direction : {-1, 1}) {
+                    char paper[LETTER_COUNT];
+                    std::memcpy(paper, typed, LETTER_COUNT);
+                    long weight_change = 0;
+                    bool letters = true;
+                    for (std::size_t place = first; place < GROUP_LENGTH && letters; ++place) {
+                        std::size_t letter = group * GROUP_LENGTH + place;
+                        paper[letter] = key_beside(typed[letter], -direction);
+                        letters = is_code_letter(paper[letter]) != 0;
+                        weight_change +=
+                            (paper[letter] - typed[letter]) * static_cast<long>(group * (GROUP_LENGTH + 1) + place + 1);
+                    }
+                    if (!letters || weight_change != 0)
+                        continue;
+                    unsigned char bytes[LINE_BYTES];
+                    letters_to_bytes(paper, bytes);
+                    for (std::size_t byte = 0; byte < LINE_BYTES; ++byte)
+                        bytes[byte] ^= check.kept[index][byte];
+                    std::uint64_t behind = (check.line_count - 1 - index) * LINE_BYTES;
+                    if (crc64_zeros(crc64_update(0, bytes, LINE_BYTES), behind) != target)
+                        continue;
+                    ++result.found;
+                    result.line_index = index;
+                    std::memcpy(result.letters, paper, LETTER_COUNT);
+                }
+    }
+    return result;
+}
+
 // A new settled line of the record for an open line, settled by how.
 settled_line &settle_open_line(const open_line &open, settle_kind how, check_record &record)
 {
@@ -708,6 +765,13 @@ void search_listing(const listing_check &check, search_tools &tools, search_budg
     }
     record.nothing_in_doubt = check.open.empty();
     if (record.nothing_in_doubt && found == match_count::none) {
+        wrong_line shifted = find_shifted_line(check, check.crc_register ^ ~check.check);
+        if (shifted.found == 1) {
+            record.status = check_status::verified;
+            record.nothing_in_doubt = false;
+            correct_good_line(check, shifted, record);
+            return;
+        }
         record.holders = lines_holding_neighbours(check);
         for (const neighbour_holder &holder : record.holders)
             record.to_compare.push_back(holder.number);
