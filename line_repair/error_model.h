@@ -163,6 +163,28 @@ constexpr bool keys_touch(int first_row, int first_column, int second_row, int s
     return second_row == first_row + 1 && (second_column == first_column || second_column == first_column - 1);
 }
 
+// The key beside each key of KEY_ROWS on its row, to the left ([0]) and to
+// the right ([1]), or NUL: where a hand shifted one key over types.
+using keys_beside = std::array<std::array<char, 128>, 2>;
+inline constexpr keys_beside KEYS_BESIDE = [] {
+    keys_beside beside{};
+    for (const char *row : KEY_ROWS)
+        for (int column = 0; row[column] != '\0'; ++column) {
+            auto key = static_cast<unsigned char>(row[column]);
+            beside[0][key] = column > 0 ? row[column - 1] : '\0';
+            beside[1][key] = row[column + 1];
+        }
+    return beside;
+}();
+
+// The key beside key, one to the left (direction -1) or to the right (1);
+// NUL at a row's end and for what is no key of KEY_ROWS.
+constexpr char key_beside(char key, int direction)
+{
+    auto code = static_cast<unsigned char>(key);
+    return code < 128 ? KEYS_BESIDE[direction > 0 ? 1 : 0][code] : '\0';
+}
+
 // The lookups cover ASCII; a byte above it takes part in no pair.
 inline constexpr std::size_t SLIP_CHARACTERS = 128;
 

@@ -1105,10 +1105,9 @@ bool named_to_compare(const check_record &record, std::uint32_t number)
     auto named_in = [number](const std::vector<std::uint32_t> &lines, bool compare_first) {
         return !compare_first || std::binary_search(lines.begin(), lines.end(), number);
     };
-    for (const page_result &page : record.pages)
-        if (page.first_line <= number && number <= page.last_line)
-            return page.status != check_status::lines_missing &&
-                   named_in(page.to_compare, page.compare_first || page.status == check_status::unexplained);
+    if (const page_result *page = page_of(record.pages, number))
+        return page->status != check_status::lines_missing &&
+               named_in(page->to_compare, page->compare_first || page->status == check_status::unexplained);
     return named_in(record.to_compare, record.compare_first);
 }
 

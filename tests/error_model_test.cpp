@@ -182,3 +182,24 @@ TEST(ErrorModel, EveryLookupFindsThePairsOfItsKindAndNoOthers)
 }
 
 } // namespace
+
+// A hand shifted one key over types the key beside on the same row, and
+// nothing past a row's end or for a character that is no key.
+TEST(ErrorModel, TheKeyBesideIsTheNextKeyOfItsRow)
+{
+    for (int code = 0; code < 256; ++code) {
+        auto key = static_cast<char>(code);
+        char left = '\0';
+        char right = '\0';
+        for (const char *row : KEY_ROWS)
+            if (const char *place = key != '\0' ? std::strchr(row, key) : nullptr; place != nullptr) {
+                left = place > row ? place[-1] : '\0';
+                right = place[1];
+            }
+        EXPECT_EQ(key_beside(key, -1), left) << code;
+        EXPECT_EQ(key_beside(key, 1), right) << code;
+    }
+    EXPECT_EQ(key_beside('U', 1), 'I');
+    EXPECT_EQ(key_beside('F', -1), 'D');
+    EXPECT_EQ(key_beside('M', 1), '\0');
+}

@@ -429,18 +429,6 @@ std::vector<neighbour_holder> lines_holding_neighbours(const listing_check &chec
     return holders;
 }
 
-// The key beside character's on the keyboard, direction keys over, or NUL.
-char key_beside(char character, int direction)
-{
-    for (const char *row : KEY_ROWS)
-        for (int column = 0; row[column] != '\0'; ++column)
-            if (row[column] == character) {
-                int other = column + direction;
-                return other >= 0 && row[other] != '\0' ? row[other] : '\0';
-            }
-    return '\0';
-}
-
 // The one line that checks although its letters from some letter to the
 // end of its group were typed with the hand a key over: the eye read them
 // right, and their weights in the checksum happened to cancel. Such a line
@@ -875,10 +863,8 @@ listing_check with_pages_settled(const listing_check &check, const std::vector<p
 void leave_page_lines_to_pages(check_record &record)
 {
     auto named_by_its_page = [&](std::uint32_t number) {
-        for (const page_result &page : record.pages)
-            if (page.first_line <= number && number <= page.last_line)
-                return std::binary_search(page.to_compare.begin(), page.to_compare.end(), number);
-        return true;
+        const page_result *page = page_of(record.pages, number);
+        return page == nullptr || std::binary_search(page->to_compare.begin(), page->to_compare.end(), number);
     };
     std::size_t named = record.to_compare.size();
     std::erase_if(record.to_compare, [&](std::uint32_t number) { return !named_by_its_page(number); });
@@ -1019,12 +1005,8 @@ bool missing_outside_verified(const listing_check &check, const std::vector<page
     for (const missing_run &gap : check.missing) {
         std::uint64_t line_index = gap.first;
         while (line_index <= gap.last) {
-            auto number = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index);
-            auto page = std::find_if(pages.begin(), pages.end(), [&](const page_result &result) {
-                return result.status == check_status::verified && result.first_line <= number &&
-                       number <= result.last_line;
-            });
-            if (page == pages.end())
+            const page_result *page = page_of(pages, static_cast<std::uint32_t>(FIRST_LINE_NUMBER + line_index));
+            if (page == nullptr || page->status != check_status::verified)
                 return true;
             line_index = page->last_line - FIRST_LINE_NUMBER + 1;
         }
@@ -1113,6 +1095,15 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
 }
 
 } // namespace
+
+const page_result *page_of(const std::vector<page_result> &pages, std::uint32_t number)
+{
+    auto after = std::upper_bound(pages.begin(), pages.end(), number,
+                                  [](std::uint32_t line, const page_result &page) { return line < page.first_line; });
+    if (after == pages.begin() || (after - 1)->last_line < number)
+        return nullptr;
+    return &*(after - 1);
+}
 
 check_record settle_listing(const listing_check &check, std::uint64_t steps)
 {

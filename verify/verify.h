@@ -274,6 +274,10 @@ struct check_record {
     bool parity_unused = false;
 };
 
+// The page among pages (a record's, in the order of their first lines) that
+// holds line number, or nullptr.
+const page_result *page_of(const std::vector<page_result> &pages, std::uint32_t number);
+
 // The most steps the search takes, over all its parts.
 inline constexpr std::uint64_t SEARCH_STEPS_MAX = std::uint64_t{1} << 27;
 
