@@ -24,6 +24,7 @@ import re
 import select
 import shlex
 import sys
+import termios
 import time
 
 QUIET_SECONDS = 0.3
@@ -91,11 +92,24 @@ class session:
                 return True
             tail = self.output[start:].replace(b"\r\n", b"\n")
             if PROMPT.search(tail):
+                self.wait_for_line_editing(deadline)
                 # What libedit writes after the prompt follows at once.
                 while self.read(0.02):
                     pass
                 return True
         return True
+
+    def wait_for_line_editing(self, deadline):
+        """Waits until libedit has the terminal in its own mode: a key sent
+        before that, on a loaded machine, is taken by the terminal's line
+        discipline (a Ctrl-U there clears nothing libedit shows)."""
+        while time.time() < deadline:
+            try:
+                if not termios.tcgetattr(self.terminal)[3] & termios.ICANON:
+                    return
+            except termios.error:
+                return
+            self.read(0.005)
 
     def send(self, keys):
         os.write(self.terminal, keys)
