@@ -29,6 +29,13 @@ constexpr int SPECK_FRACTION_OF_INCH = 50;
 // such lines well, and turning the gray page blurs its strokes, which costs
 // more on a blurred copy than the turn does.
 constexpr float SKEW_DEGREES_MIN = 1.0F;
+// The paper's own gray is found by closing the page, reduced four times,
+// with a square wider than a stroke, and every pixel is scaled by it: a
+// stain or a shadow turns white and the strokes over it stay dark, where
+// one threshold for the page took the stain's lines for ink.
+constexpr int BACKGROUND_REDUCTION = 4;
+constexpr int BACKGROUND_SIZE = 7;
+constexpr int PAPER_WHITE = 255;
 constexpr float RADIANS_PER_DEGREE = 3.14159265F / 180.0F;
 
 // Otsu's threshold for the whole page: one tile the size of the page.
@@ -79,7 +86,11 @@ bool light_is_uneven(Pix *gray)
 
 Pix *prepare_page(Pix *page, int dpi)
 {
-    Pix *gray = pixConvertTo8(page, 0);
+    Pix *unlevelled = pixConvertTo8(page, 0);
+    if (unlevelled == nullptr)
+        return nullptr;
+    Pix *gray = pixBackgroundNormMorph(unlevelled, nullptr, BACKGROUND_REDUCTION, BACKGROUND_SIZE, PAPER_WHITE);
+    pixDestroy(&unlevelled);
     if (gray == nullptr)
         return nullptr;
     Pix *binary = nullptr;

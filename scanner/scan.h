@@ -25,7 +25,8 @@ inline constexpr char ENGINE_WHITELIST[] = "RTYUIDFGHJKCVBNM0123456789 ";
 bool light_is_uneven(Pix *gray);
 
 // Makes a page image of any depth, scanned at dpi, ready for the engine:
-// gray, turned upright by the skew of its lines (of a degree or more), and rid of lone specks
+// gray with the paper levelled to white under stains and shadows, turned
+// upright by the skew of its lines (of a degree or more), and rid of lone specks
 // smaller than any character at dpi, found on the page thresholded. Where
 // the light is uneven the page is given thresholded (Sauvola), 1-bit; else
 // gray. Returns a new image, or nullptr when leptonica could not make one.
