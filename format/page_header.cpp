@@ -90,17 +90,13 @@ bool makes_sense(const page_header &header)
 }
 
 // Whether a line of these words is taken for a header: the mark, or the
-// mark with one character misread, then two numbers. A listing line whose
-// number was lost has letter groups after the mark.
+// mark with one character misread, left out or put in, then two numbers. A
+// listing line whose number was lost has letter groups after the mark.
 bool looks_like_header(const text_word *words, std::size_t count)
 {
-    if (count < 3 || words[0].length != MARK_LENGTH)
-        return false;
-    std::size_t matching = 0;
-    for (std::size_t index = 0; index < MARK_LENGTH; ++index)
-        matching += words[0].start[index] == PAGE_HEADER_MARK[index] ? 1 : 0;
     std::uint64_t number = 0;
-    return matching + 1 >= MARK_LENGTH && read_number(words[1], 20, &number) && read_number(words[2], 20, &number);
+    return count >= 3 && is_mark_as_read(words[0], PAGE_HEADER_MARK, MARK_LENGTH) &&
+           read_number(words[1], 20, &number) && read_number(words[2], 20, &number);
 }
 
 // The fields of the words of a line taken for a header, when its sum is

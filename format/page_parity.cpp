@@ -42,22 +42,15 @@ std::uint64_t parity_sum(const char *text, std::size_t length)
     return crc64(reinterpret_cast<const unsigned char *>(text), length) % SUM_MODULUS;
 }
 
-// Whether the first of count words is the mark as the engine may read it:
-// with one character misread, or with one too many, or with the page number
-// run into it where the space was lost; that number is then parted into a
-// word of its own. The line's sum still has to hold for it to be read.
+// Whether the first of count words is the mark as the engine may read it
+// (see is_mark_as_read), or the mark with the page number run into it where
+// the space was lost; that number is then parted into a word of its own.
+// The line's sum still has to hold for it to be read.
 bool take_mark(text_word *words, std::size_t &count)
 {
     text_word &first = words[0];
-    if (first.length < MARK_LENGTH)
-        return false;
-    std::size_t matching = 0;
-    for (std::size_t index = 0; index < MARK_LENGTH; ++index)
-        matching += first.start[index] == PARITY_MARK[index] ? 1 : 0;
-    if (first.length == MARK_LENGTH)
-        return matching + 1 >= MARK_LENGTH;
-    if (is_digit(first.start[MARK_LENGTH])) {
-        if (matching + 1 < MARK_LENGTH)
+    if (first.length > MARK_LENGTH && is_digit(first.start[MARK_LENGTH])) {
+        if (!is_mark_as_read({first.start, MARK_LENGTH}, PARITY_MARK, MARK_LENGTH))
             return false;
         std::memmove(words + 2, words + 1, (count - 1) * sizeof *words);
         words[1] = {first.start + MARK_LENGTH, first.length - MARK_LENGTH};
@@ -65,16 +58,7 @@ bool take_mark(text_word *words, std::size_t &count)
         ++count;
         return true;
     }
-    if (first.length != MARK_LENGTH + 1)
-        return false;
-    for (std::size_t extra = 0; extra <= MARK_LENGTH; ++extra) {
-        bool rest_is_mark = true;
-        for (std::size_t index = 0; index < MARK_LENGTH; ++index)
-            rest_is_mark = rest_is_mark && first.start[index < extra ? index : index + 1] == PARITY_MARK[index];
-        if (rest_is_mark)
-            return true;
-    }
-    return false;
+    return is_mark_as_read(first, PARITY_MARK, MARK_LENGTH);
 }
 
 } // namespace

@@ -16,3 +16,7 @@ std::size_t split_words(const char *line, std::size_t length, text_word *words, 
 
 // Reads a word of digits alone, at most max_digits of them, as a number.
 bool read_number(const text_word &field, std::size_t max_digits, std::uint64_t *value);
+
+// Whether a word is mark (a line's first word) as a scan or a typist may
+// give it: whole, or with one character misread, left out or put in.
+bool is_mark_as_read(const text_word &word, const char *mark, std::size_t mark_length);

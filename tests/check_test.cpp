@@ -202,6 +202,9 @@ TEST(PageHeader, MisreadsAreCaughtAndListingLinesAreNoHeaders)
     };
     const std::vector<header_case> cases = {
         {"mark misread, fields right", changed(good, 1, 'D'), header_reading::header},
+        {"a letter of the mark lost, fields right", good.substr(0, 1) + good.substr(2), header_reading::header},
+        {"a letter put into the mark, fields right", "VBNNM" + good.substr(4), header_reading::header},
+        {"the mark run into the page number", good.substr(0, 4) + good.substr(5), header_reading::unreadable},
         {"page number misread", changed(good, 5, '8'), header_reading::unreadable},
         {"byte count misread", changed(good, 20, '6'), header_reading::unreadable},
         {"check letter misread", changed(good, 25, 'T'), header_reading::unreadable},
@@ -368,6 +371,8 @@ TEST(PageHeader, OneSlipIsMended)
         {"a space lost between the checks", replaced(typed, "UJMK RTYU", "UJMKRTYU"), &sample, header_reading::header,
          sample},
         {"a letter typed for a digit", replaced(typed, " 1060 ", " 1O60 "), &sample, header_reading::header, sample},
+        {"the mark run into the page number", replaced(first, "VBNM 1", "VBNM1"), &first_of_43, header_reading::header,
+         first_of_43},
         {"after a form feed, with the title", "\f" + replaced(typed, " 2048 ", " 2O48 ") + "   data.bin\n", &sample,
          header_reading::header, sample},
         {"old form, a digit wrong", replaced(old_form, " 1119 ", " 1109 "), &sample, header_reading::header,
