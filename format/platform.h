@@ -125,3 +125,7 @@ void platform_restart_with_variable(const char *name, const char *value, char **
 // free images of many megabytes a page otherwise spend their time mapping
 // and unmapping memory.
 void platform_keep_large_blocks();
+
+// The processors this process may run on (a narrower set where it was
+// started on some of them only), at least 1.
+unsigned platform_core_count();

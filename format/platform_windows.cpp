@@ -690,3 +690,14 @@ void platform_restart_with_variable(const char *name, const char *value, char **
 void platform_keep_large_blocks()
 {
 }
+
+unsigned platform_core_count()
+{
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    unsigned count = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) != 0)
+        for (; process_mask != 0; process_mask &= process_mask - 1)
+            ++count;
+    return count > 0 ? count : 1;
+}

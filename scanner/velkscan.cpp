@@ -285,7 +285,7 @@ void read_pages(reading_run &run)
 // Reads every page on every core, each thread taking the next page left.
 void read_all_pages(reading_run &run)
 {
-    std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+    std::size_t threads = platform_core_count();
     threads = std::min(threads, run.jobs->size());
     std::vector<std::thread> readers;
     for (std::size_t index = 1; index < threads; ++index)
