@@ -919,13 +919,30 @@ const missing_run *missing_run_of(const listing_check &check, std::uint64_t line
     return run != check.missing.end() && run->first <= line_index ? &*run : nullptr;
 }
 
-// How sure a page's line is before its parity lines are used.
-enum class line_doubt : std::uint8_t { known, fixed, lost };
+// How sure a page's line is before its parity lines are used: a line in
+// doubt whose letters were read whole may be right but for its checksum.
+enum class line_doubt : std::uint8_t { known, fixed, letters_whole, lost };
+
+// Whether the typed line's letters make six whole groups of code letters,
+// whatever its number and checksum; their bytes then go to bytes.
+bool whole_letters(const char *text, std::size_t length, unsigned char *bytes)
+{
+    auto read = std::make_unique<typed_line>();
+    if (!read_typed_line(text, length, *read) || read->middle_length != LETTER_COUNT)
+        return false;
+    for (std::size_t place = 0; place < LETTER_COUNT; ++place)
+        if (letter_value(read->middle[place]) == INVALID_LETTER)
+            return false;
+    letters_to_bytes(read->middle, bytes);
+    return true;
+}
 
 // The page's lines rebuilt from its parity lines, when the result gives the
 // page's own check: first with every line in doubt taken as lost, then with
-// the fixes taken as made, so that more lines lost than the parity lines
-// can rebuild still leave a chance. A line that changes goes to settled;
+// the fixes taken as made, then also with the lines in doubt whose letters
+// were read whole taken as read, so that more lines lost than the parity
+// lines can rebuild still leave a chance, and the code's spare room mends
+// a wrong one. A line that changes goes to settled;
 // nothing does when the page is not rebuilt, nor when a missing line has
 // no placeholder in FIXED to put it in.
 bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
@@ -953,14 +970,20 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
     for (; open != check.open.end() && open->line_index <= last; ++open) {
         std::size_t line = open->line_index - first;
         open_of[line] = &*open;
-        doubt[line] = open->certainty == line_certainty::fixed ? line_doubt::fixed : line_doubt::lost;
-        if (open->certainty == line_certainty::fixed)
+        doubt[line] = line_doubt::lost;
+        if (open->certainty == line_certainty::fixed) {
+            doubt[line] = line_doubt::fixed;
             std::memcpy(taken + line * LINE_BYTES, open->fix, LINE_BYTES);
+        } else if (whole_letters(open_text(check, *open), open->text_length, taken + line * LINE_BYTES)) {
+            doubt[line] = line_doubt::letters_whole;
+        }
     }
-    for (line_doubt fixes : {line_doubt::fixed, line_doubt::lost}) {
+    // Each try takes the lines up to and including the doubt it names as
+    // they stand.
+    for (line_doubt taken_up_to : {line_doubt::known, line_doubt::fixed, line_doubt::letters_whole}) {
         bool lost[PARITY_PAGE_LINES] = {};
         for (std::size_t line = 0; line < count; ++line)
-            lost[line] = doubt[line] == line_doubt::lost || doubt[line] == fixes;
+            lost[line] = doubt[line] > taken_up_to;
         unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
         std::memcpy(lines, taken, count * LINE_BYTES);
         if (!rebuild_page(lines, count, lost, parity, parity_known) ||
@@ -970,7 +993,8 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
         for (std::size_t line = 0; line < count; ++line) {
             const unsigned char *bytes = lines + line * LINE_BYTES;
             // A line read right, or a fix made right, stays as it is.
-            if (doubt[line] != line_doubt::lost && std::memcmp(bytes, taken + line * LINE_BYTES, LINE_BYTES) == 0)
+            if ((doubt[line] == line_doubt::known || doubt[line] == line_doubt::fixed) &&
+                std::memcmp(bytes, taken + line * LINE_BYTES, LINE_BYTES) == 0)
                 continue;
             settled_line &settled_one = rebuilt.emplace_back();
             settled_one.number = page.first_line + static_cast<std::uint32_t>(line);
