@@ -61,6 +61,22 @@ bool take_mark(text_word *words, std::size_t &count)
     return is_mark_as_read(first, PARITY_MARK, MARK_LENGTH);
 }
 
+// The characters a parity line is written in, which a slip may have lost.
+constexpr char PARITY_CHARACTERS[] = "MNBVRTYUIDFGHJKC0123456789 ";
+constexpr std::size_t PARITY_CHARACTER_COUNT = sizeof PARITY_CHARACTERS - 1;
+// The longest line a slip is looked for in: a parity line with a few
+// characters put in.
+constexpr std::size_t MEND_TEXT_MAX = PARITY_LINE_MAX + 8;
+
+// The lines found by edits so far: the first, and whether another differs.
+struct mend_search {
+    bool found = false;
+    bool several = false;
+    parity_line line;
+};
+
+void try_edit(const char *text, std::size_t length, mend_search &search);
+
 } // namespace
 
 std::size_t format_parity_line(const parity_line &line, char *text)
@@ -105,5 +121,72 @@ parity_reading read_parity_line(const char *line, std::size_t length, parity_lin
     if (parity_sum(text, format_fields(taken, text)) != sum)
         return parity_reading::unreadable;
     read = taken;
+    return parity_reading::parity;
+}
+
+namespace {
+
+void try_edit(const char *text, std::size_t length, mend_search &search)
+{
+    parity_line read;
+    if (read_parity_line(text, length, read) != parity_reading::parity)
+        return;
+    if (!search.found)
+        search.line = read;
+    else if (read.page != search.line.page || read.index != search.line.index ||
+             std::memcmp(read.bytes, search.line.bytes, LINE_BYTES) != 0)
+        search.several = true;
+    search.found = true;
+}
+
+} // namespace
+
+parity_reading mend_parity_line(const char *line, std::size_t length, parity_line &read)
+{
+    parity_reading reading = read_parity_line(line, length, read);
+    if (reading != parity_reading::unreadable)
+        return reading;
+    std::size_t start = 0;
+    while (start < length && is_field_space(line[start]))
+        ++start;
+    std::size_t end = length;
+    while (end > start && is_field_space(line[end - 1]))
+        --end;
+    const char *typed = line + start;
+    std::size_t span = end - start;
+    if (span + 1 > MEND_TEXT_MAX)
+        return parity_reading::unreadable;
+    mend_search search;
+    char text[MEND_TEXT_MAX];
+    for (std::size_t place = 0; place <= span && !search.several; ++place) {
+        // Each character put in before place.
+        std::memcpy(text, typed, place);
+        std::memcpy(text + place + 1, typed + place, span - place);
+        for (std::size_t choice = 0; choice < PARITY_CHARACTER_COUNT; ++choice) {
+            text[place] = PARITY_CHARACTERS[choice];
+            try_edit(text, span + 1, search);
+        }
+        if (place == span)
+            break;
+        // The character at place changed, left out, and swapped with the next.
+        std::memcpy(text, typed, span);
+        for (std::size_t choice = 0; choice < PARITY_CHARACTER_COUNT; ++choice) {
+            if (PARITY_CHARACTERS[choice] == typed[place])
+                continue;
+            text[place] = PARITY_CHARACTERS[choice];
+            try_edit(text, span, search);
+        }
+        std::memcpy(text + place, typed + place + 1, span - place - 1);
+        try_edit(text, span - 1, search);
+        if (place + 1 < span && typed[place] != typed[place + 1]) {
+            std::memcpy(text, typed, span);
+            text[place] = typed[place + 1];
+            text[place + 1] = typed[place];
+            try_edit(text, span, search);
+        }
+    }
+    if (!search.found || search.several)
+        return parity_reading::unreadable;
+    read = search.line;
     return parity_reading::parity;
 }

@@ -52,6 +52,14 @@ enum class parity_reading {
 // letters follow and the sum is right.
 parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read);
 
+// Reads a parity line that read_parity_line finds unreadable when one slip
+// explains it: a character put in, left out or changed, or two swapped,
+// spaces among them. Returns parity only when every such edit whose sum is
+// right gives the same line; the sum of five digits lets about one edit in
+// a hundred thousand through by chance, so a mended line is worth no more
+// than the page's own check makes of what it rebuilds.
+parity_reading mend_parity_line(const char *line, std::size_t length, parity_line &read);
+
 // Whether this build makes and uses the code (built with libfec).
 bool parity_available();
 

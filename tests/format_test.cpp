@@ -218,6 +218,52 @@ TEST(ParityLine, ReadsAsWrittenAndKnowsAMisreadOne)
     }
 }
 
+// A parity line misread in one place is mended when only one line of a
+// right sum explains it; two slips are too many.
+TEST(PageParity, MendsOneSlip)
+{
+    parity_line written;
+    written.page = 19;
+    written.index = 3;
+    for (std::size_t byte = 0; byte < LINE_BYTES; ++byte)
+        written.bytes[byte] = static_cast<unsigned char>(byte * 53 + 11);
+    char text[PARITY_LINE_MAX];
+    std::string line(text, format_parity_line(written, text));
+    auto edited = [&line](std::size_t place, std::size_t removed, const std::string &put) {
+        return line.substr(0, place) + put + line.substr(place + removed);
+    };
+    struct mend_case {
+        const char *name;
+        std::string line;
+        parity_reading expected;
+    };
+    const std::vector<mend_case> cases = {
+        {"as written", line, parity_reading::parity},
+        {"a letter put into a group", edited(12, 0, "K"), parity_reading::parity},
+        {"a letter of a group lost", edited(12, 1, ""), parity_reading::parity},
+        {"a letter misread", edited(12, 1, line[12] == 'R' ? "T" : "R"), parity_reading::parity},
+        {"the space between two groups lost", edited(15, 1, ""), parity_reading::parity},
+        {"the space between page and index lost", edited(7, 1, ""), parity_reading::parity},
+        {"the index lost", edited(8, 1, ""), parity_reading::parity},
+        {"a digit of the sum lost", line.substr(0, line.size() - 1), parity_reading::parity},
+        {"two letters of different groups misread",
+         edited(17, 1, line[17] == 'R' ? "T" : "R").replace(12, 1, line[12] == 'R' ? "T" : "R"),
+         parity_reading::unreadable},
+        {"a listing line", "1000 MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},
+    };
+    for (const mend_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        SCOPED_TRACE(test.line);
+        parity_line read;
+        ASSERT_EQ(mend_parity_line(test.line.data(), test.line.size(), read), test.expected);
+        if (test.expected != parity_reading::parity)
+            continue;
+        EXPECT_EQ(read.page, written.page);
+        EXPECT_EQ(read.index, written.index);
+        EXPECT_EQ(std::memcmp(read.bytes, written.bytes, LINE_BYTES), 0);
+    }
+}
+
 // Six parity lines rebuild any six of a page's lines and parity lines
 // lost, and three lines wrong that nobody knows of; seven lost are too many.
 TEST(PageParity, RebuildsUpToSixLostLines)

@@ -584,7 +584,7 @@ header_finding take_page_header(listing_check &check, const char *line, std::siz
 bool take_parity_line(listing_check &check, const char *line, std::size_t length)
 {
     parity_line read;
-    if (read_parity_line(line, length, read) != parity_reading::parity)
+    if (mend_parity_line(line, length, read) != parity_reading::parity)
         return false;
     check.parity.push_back(read);
     return true;

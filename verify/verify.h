@@ -157,7 +157,8 @@ enum class header_finding {
 header_finding take_page_header(listing_check &check, const char *line, std::size_t length, page_header &header);
 
 // Reads a line that velkfix took for a parity line and keeps it for its
-// page. False when it does not read (read_parity_line).
+// page. False when it does not read, even with one slip mended
+// (mend_parity_line).
 bool take_parity_line(listing_check &check, const char *line, std::size_t length);
 
 // Takes the next line written to FIXED. A line whose number is not ahead of
