@@ -79,3 +79,9 @@ bool page_parity(const unsigned char *lines, std::size_t count, unsigned char (*
 // too many errors may decode to other lines.
 bool rebuild_page(unsigned char *lines, std::size_t count, const bool *lost, const unsigned char (*parity)[LINE_BYTES],
                   const bool *parity_known);
+
+// Rebuilds one byte column of the page's lines in place, as rebuild_page
+// does each: a column where more lines are wrong than the code finds on its
+// own may be decoded with other lines taken as lost than its neighbours.
+bool rebuild_column(unsigned char *lines, std::size_t count, std::size_t column, const bool *lost,
+                    const unsigned char (*parity)[LINE_BYTES], const bool *parity_known);

@@ -16,3 +16,9 @@ bool rebuild_page(unsigned char *, std::size_t, const bool *, const unsigned cha
 {
     return false;
 }
+
+bool rebuild_column(unsigned char *, std::size_t, std::size_t, const bool *, const unsigned char (*)[LINE_BYTES],
+                    const bool *)
+{
+    return false;
+}

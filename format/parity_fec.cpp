@@ -53,6 +53,15 @@ bool page_parity(const unsigned char *lines, std::size_t count, unsigned char (*
 bool rebuild_page(unsigned char *lines, std::size_t count, const bool *lost, const unsigned char (*parity)[LINE_BYTES],
                   const bool *parity_known)
 {
+    for (std::size_t column = 0; column < LINE_BYTES; ++column)
+        if (!rebuild_column(lines, count, column, lost, parity, parity_known))
+            return false;
+    return true;
+}
+
+bool rebuild_column(unsigned char *lines, std::size_t count, std::size_t column, const bool *lost,
+                    const unsigned char (*parity)[LINE_BYTES], const bool *parity_known)
+{
     void *rs = codec();
     if (rs == nullptr || count > PARITY_PAGE_LINES)
         return false;
@@ -66,25 +75,20 @@ bool rebuild_page(unsigned char *lines, std::size_t count, const bool *lost, con
             erasures[erased++] = static_cast<int>(PARITY_PAGE_LINES + index);
     if (erased > static_cast<int>(PARITY_LINES))
         return false;
-    for (std::size_t column = 0; column < LINE_BYTES; ++column) {
-        // Lines past count are the zeros the page's parity was made with.
-        unsigned char word[PARITY_PAGE_LINES + PARITY_LINES] = {};
-        for (std::size_t line = 0; line < count; ++line)
-            word[line] = lost[line] ? 0 : lines[line * LINE_BYTES + column];
-        for (std::size_t index = 0; index < PARITY_LINES; ++index)
-            word[PARITY_PAGE_LINES + index] = parity_known[index] ? parity[index][column] : 0;
-        int positions[PARITY_PAGE_LINES + PARITY_LINES];
-        std::memcpy(positions, erasures, sizeof(int) * static_cast<std::size_t>(erased));
-        int corrected = decode_rs_char(rs, word, positions, erased);
-        if (corrected < 0)
+    // Lines past count are the zeros the page's parity was made with.
+    unsigned char word[PARITY_PAGE_LINES + PARITY_LINES] = {};
+    for (std::size_t line = 0; line < count; ++line)
+        word[line] = lost[line] ? 0 : lines[line * LINE_BYTES + column];
+    for (std::size_t index = 0; index < PARITY_LINES; ++index)
+        word[PARITY_PAGE_LINES + index] = parity_known[index] ? parity[index][column] : 0;
+    if (decode_rs_char(rs, word, erasures, erased) < 0)
+        return false;
+    // A correction among the zeros past the page's lines is no codeword of
+    // this page.
+    for (std::size_t line = count; line < PARITY_PAGE_LINES; ++line)
+        if (word[line] != 0)
             return false;
-        // A correction among the zeros past the page's lines is no codeword
-        // of this page.
-        for (std::size_t line = count; line < PARITY_PAGE_LINES; ++line)
-            if (word[line] != 0)
-                return false;
-        for (std::size_t line = 0; line < count; ++line)
-            lines[line * LINE_BYTES + column] = word[line];
-    }
+    for (std::size_t line = 0; line < count; ++line)
+        lines[line * LINE_BYTES + column] = word[line];
     return true;
 }

@@ -937,14 +937,140 @@ bool whole_letters(const char *text, std::size_t length, unsigned char *bytes)
     return true;
 }
 
+// The most sets of lines a byte column is decoded with in the last try of a
+// page's parity, and the most combinations of the columns' results compared
+// with the page's check: a few milliseconds of a page that nothing else
+// settles.
+constexpr std::size_t COLUMN_SETS_MAX = 4096;
+constexpr std::size_t COLUMN_COMBINATIONS_MAX = std::size_t{1} << 16;
+
+// A page's lines as the tries of its parity take them.
+struct parity_page {
+    std::size_t count = 0;
+    unsigned char parity[PARITY_LINES][LINE_BYTES] = {};
+    bool parity_known[PARITY_LINES] = {};
+    unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
+    line_doubt doubt[PARITY_PAGE_LINES] = {};
+    std::uint64_t page_check = 0;
+};
+
+// The next set of `size` places out of `of`, in order, after places; false
+// after the last.
+bool next_set(std::size_t *places, std::size_t size, std::size_t of)
+{
+    for (std::size_t index = size; index-- > 0;) {
+        if (places[index] + (size - index) < of) {
+            ++places[index];
+            for (std::size_t after = index + 1; after < size; ++after)
+                places[after] = places[after - 1] + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// How many sets of size places out of of there are, or more than most.
+std::size_t set_count(std::size_t size, std::size_t of, std::size_t most)
+{
+    std::size_t count = 1;
+    for (std::size_t index = 0; index < size; ++index) {
+        count = count * (of - index) / (index + 1);
+        if (count > most)
+            return most + 1;
+    }
+    return count;
+}
+
+// The results one byte column may have: every set of the lines in doubt as
+// large as the code has room for is taken as lost with the lines lost, and
+// each column that decodes so is kept once. False when the sets are too
+// many.
+bool column_choices(const parity_page &page, std::size_t column, const bool *lost_base, std::size_t room,
+                    std::vector<std::vector<unsigned char>> &choices)
+{
+    std::vector<std::size_t> doubtful;
+    for (std::size_t line = 0; line < page.count; ++line)
+        if (page.doubt[line] == line_doubt::fixed || page.doubt[line] == line_doubt::letters_whole)
+            doubtful.push_back(line);
+    std::size_t size = std::min(room, doubtful.size());
+    if (size == 0 || set_count(size, doubtful.size(), COLUMN_SETS_MAX) > COLUMN_SETS_MAX)
+        return false;
+    std::size_t places[PARITY_LINES];
+    for (std::size_t index = 0; index < size; ++index)
+        places[index] = index;
+    unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
+    do {
+        bool lost[PARITY_PAGE_LINES];
+        std::memcpy(lost, lost_base, page.count);
+        for (std::size_t index = 0; index < size; ++index)
+            lost[doubtful[places[index]]] = true;
+        std::memcpy(lines, page.taken, page.count * LINE_BYTES);
+        if (!rebuild_column(lines, page.count, column, lost, page.parity, page.parity_known))
+            continue;
+        std::vector<unsigned char> choice(page.count);
+        for (std::size_t line = 0; line < page.count; ++line)
+            choice[line] = lines[line * LINE_BYTES + column];
+        if (std::find(choices.begin(), choices.end(), choice) == choices.end())
+            choices.push_back(std::move(choice));
+    } while (next_set(places, size, doubtful.size()));
+    return !choices.empty();
+}
+
+// The last try of a page's parity: the lines lost stay lost, the fixes and
+// the lines read whole are taken, and each byte column that the code cannot
+// decode so, where more of them are wrong than it finds on its own, is
+// decoded with other sets of them taken as lost too. The columns' results
+// are combined until one gives the page's check, into lines.
+bool rebuild_by_columns(const parity_page &page, unsigned char *lines)
+{
+    bool lost_base[PARITY_PAGE_LINES] = {};
+    std::size_t erased = 0;
+    for (std::size_t line = 0; line < page.count; ++line) {
+        lost_base[line] = page.doubt[line] == line_doubt::lost;
+        erased += lost_base[line] ? 1 : 0;
+    }
+    for (bool known : page.parity_known)
+        erased += known ? 0 : 1;
+    if (erased >= PARITY_LINES)
+        return false;
+    std::memcpy(lines, page.taken, page.count * LINE_BYTES);
+    std::vector<std::size_t> open_columns;
+    std::vector<std::vector<std::vector<unsigned char>>> choices;
+    std::size_t combinations = 1;
+    for (std::size_t column = 0; column < LINE_BYTES; ++column) {
+        if (rebuild_column(lines, page.count, column, lost_base, page.parity, page.parity_known))
+            continue;
+        std::vector<std::vector<unsigned char>> &column_results = choices.emplace_back();
+        if (!column_choices(page, column, lost_base, PARITY_LINES - erased, column_results))
+            return false;
+        open_columns.push_back(column);
+        combinations *= column_results.size();
+        if (combinations > COLUMN_COMBINATIONS_MAX)
+            return false;
+    }
+    std::vector<std::size_t> picked(open_columns.size());
+    for (;;) {
+        for (std::size_t index = 0; index < open_columns.size(); ++index)
+            for (std::size_t line = 0; line < page.count; ++line)
+                lines[line * LINE_BYTES + open_columns[index]] = choices[index][picked[index]][line];
+        if (crc64(lines, page.count * LINE_BYTES) == page.page_check)
+            return true;
+        std::size_t index = 0;
+        while (index < picked.size() && ++picked[index] == choices[index].size())
+            picked[index++] = 0;
+        if (index == picked.size())
+            return false;
+    }
+}
+
 // The page's lines rebuilt from its parity lines, when the result gives the
 // page's own check: first with every line in doubt taken as lost, then with
 // the fixes taken as made, then also with the lines in doubt whose letters
 // were read whole taken as read, so that more lines lost than the parity
 // lines can rebuild still leave a chance, and the code's spare room mends
-// a wrong one. A line that changes goes to settled;
-// nothing does when the page is not rebuilt, nor when a missing line has
-// no placeholder in FIXED to put it in.
+// a wrong one; last column by column (rebuild_by_columns). A line that
+// changes goes to settled; nothing does when the page is not rebuilt, nor
+// when a missing line has no placeholder in FIXED to put it in.
 bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
                          const page_record &page, std::vector<settled_line> &settled)
 {
@@ -953,15 +1079,15 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
     auto count = static_cast<std::size_t>(last - first + 1);
     if (!check.kept_all || !parity_available() || count > PARITY_PAGE_LINES || last >= check.line_count)
         return false;
-    unsigned char parity[PARITY_LINES][LINE_BYTES];
-    bool parity_known[PARITY_LINES];
-    if (read_page_parity(parity_read, page.page, parity, parity_known) == 0)
+    auto taken = std::make_unique<parity_page>();
+    taken->count = count;
+    taken->page_check = page.page_check;
+    if (read_page_parity(parity_read, page.page, taken->parity, taken->parity_known) == 0)
         return false;
-    unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
-    line_doubt doubt[PARITY_PAGE_LINES] = {};
+    line_doubt *doubt = taken->doubt;
     const open_line *open_of[PARITY_PAGE_LINES] = {};
     for (std::size_t line = 0; line < count; ++line) {
-        std::memcpy(taken + line * LINE_BYTES, check.kept[first + line].data(), LINE_BYTES);
+        std::memcpy(taken->taken + line * LINE_BYTES, check.kept[first + line].data(), LINE_BYTES);
         if (missing_run_of(check, first + line) != nullptr)
             doubt[line] = line_doubt::lost;
     }
@@ -973,53 +1099,56 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
         doubt[line] = line_doubt::lost;
         if (open->certainty == line_certainty::fixed) {
             doubt[line] = line_doubt::fixed;
-            std::memcpy(taken + line * LINE_BYTES, open->fix, LINE_BYTES);
-        } else if (whole_letters(open_text(check, *open), open->text_length, taken + line * LINE_BYTES)) {
+            std::memcpy(taken->taken + line * LINE_BYTES, open->fix, LINE_BYTES);
+        } else if (whole_letters(open_text(check, *open), open->text_length, taken->taken + line * LINE_BYTES)) {
             doubt[line] = line_doubt::letters_whole;
         }
     }
+    unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
+    bool rebuilt_page = false;
     // Each try takes the lines up to and including the doubt it names as
     // they stand.
     for (line_doubt taken_up_to : {line_doubt::known, line_doubt::fixed, line_doubt::letters_whole}) {
         bool lost[PARITY_PAGE_LINES] = {};
         for (std::size_t line = 0; line < count; ++line)
             lost[line] = doubt[line] > taken_up_to;
-        unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
-        std::memcpy(lines, taken, count * LINE_BYTES);
-        if (!rebuild_page(lines, count, lost, parity, parity_known) ||
-            crc64(lines, count * LINE_BYTES) != page.page_check)
-            continue;
-        std::vector<settled_line> rebuilt;
-        for (std::size_t line = 0; line < count; ++line) {
-            const unsigned char *bytes = lines + line * LINE_BYTES;
-            // A line read right, or a fix made right, stays as it is.
-            if ((doubt[line] == line_doubt::known || doubt[line] == line_doubt::fixed) &&
-                std::memcmp(bytes, taken + line * LINE_BYTES, LINE_BYTES) == 0)
-                continue;
-            settled_line &settled_one = rebuilt.emplace_back();
-            settled_one.number = page.first_line + static_cast<std::uint32_t>(line);
-            settled_one.how = settle_kind::rebuilt;
-            bytes_to_letters(bytes, settled_one.letters);
-            if (const open_line *typed = open_of[line]) {
-                settled_one.fixed_index = typed->fixed_index;
-                settled_one.typed_number = typed->typed_number;
-                settled_one.was = typed->certainty;
-            } else if (const missing_run *gap = missing_run_of(check, first + line)) {
-                if (gap->fixed_first == NO_FIXED_LINE)
-                    return false;
-                settled_one.fixed_index = gap->fixed_first + (first + line - gap->first);
-                settled_one.was = line_certainty::missing;
-            } else {
-                line_places place = place_of(check, first + line);
-                settled_one.fixed_index = place.fixed_index;
-                settled_one.typed_number = place.typed_number;
-                settled_one.was = line_certainty::known;
-            }
-        }
-        settled.insert(settled.end(), rebuilt.begin(), rebuilt.end());
-        return true;
+        std::memcpy(lines, taken->taken, count * LINE_BYTES);
+        rebuilt_page = rebuild_page(lines, count, lost, taken->parity, taken->parity_known) &&
+                       crc64(lines, count * LINE_BYTES) == page.page_check;
+        if (rebuilt_page)
+            break;
     }
-    return false;
+    if (!rebuilt_page && !rebuild_by_columns(*taken, lines))
+        return false;
+    std::vector<settled_line> rebuilt;
+    for (std::size_t line = 0; line < count; ++line) {
+        const unsigned char *bytes = lines + line * LINE_BYTES;
+        // A line read right, or a fix made right, stays as it is.
+        if ((doubt[line] == line_doubt::known || doubt[line] == line_doubt::fixed) &&
+            std::memcmp(bytes, taken->taken + line * LINE_BYTES, LINE_BYTES) == 0)
+            continue;
+        settled_line &settled_one = rebuilt.emplace_back();
+        settled_one.number = page.first_line + static_cast<std::uint32_t>(line);
+        settled_one.how = settle_kind::rebuilt;
+        bytes_to_letters(bytes, settled_one.letters);
+        if (const open_line *typed = open_of[line]) {
+            settled_one.fixed_index = typed->fixed_index;
+            settled_one.typed_number = typed->typed_number;
+            settled_one.was = typed->certainty;
+        } else if (const missing_run *gap = missing_run_of(check, first + line)) {
+            if (gap->fixed_first == NO_FIXED_LINE)
+                return false;
+            settled_one.fixed_index = gap->fixed_first + (first + line - gap->first);
+            settled_one.was = line_certainty::missing;
+        } else {
+            line_places place = place_of(check, first + line);
+            settled_one.fixed_index = place.fixed_index;
+            settled_one.typed_number = place.typed_number;
+            settled_one.was = line_certainty::known;
+        }
+    }
+    settled.insert(settled.end(), rebuilt.begin(), rebuilt.end());
+    return true;
 }
 
 // Whether a line missing inside the listing stands outside every verified
