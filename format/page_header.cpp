@@ -23,7 +23,6 @@ constexpr std::size_t SUM_DIGITS = 5;
 
 // The characters a header is written in, which a slip puts in.
 constexpr char HEADER_CHARACTERS[] = "RTYUIDFGHJKCVBNM0123456789 ";
-constexpr std::size_t HEADER_CHARACTER_COUNT = sizeof HEADER_CHARACTERS - 1;
 
 // The sum printed behind the fields: the fields' text as a CRC-64, cut to
 // five decimal digits.
@@ -216,35 +215,12 @@ header_reading mend_page_header(const char *line, std::size_t length, const page
     mend_search search;
     search.known = known;
     char text[MEND_TEXT_MAX];
-    for (std::size_t place = 0; place <= span; ++place) {
-        // Each character put in before place.
-        std::memcpy(text, typed, place);
-        std::memcpy(text + place + 1, typed + place, span - place);
-        for (std::size_t choice = 0; choice < HEADER_CHARACTER_COUNT; ++choice) {
-            text[place] = HEADER_CHARACTERS[choice];
-            try_edit(text, span + 1, search);
-        }
-        if (place == span)
-            break;
-        // The character at place replaced, left out, and swapped with the next.
-        std::memcpy(text, typed, span);
-        for (std::size_t choice = 0; choice < HEADER_CHARACTER_COUNT; ++choice) {
-            if (HEADER_CHARACTERS[choice] == typed[place])
-                continue;
-            text[place] = HEADER_CHARACTERS[choice];
-            try_edit(text, span, search);
-        }
-        std::memcpy(text + place, typed + place + 1, span - place - 1);
-        try_edit(text, span - 1, search);
-        if (place + 1 < span && typed[place] != typed[place + 1]) {
-            std::memcpy(text, typed, span);
-            text[place] = typed[place + 1];
-            text[place + 1] = typed[place];
-            try_edit(text, span, search);
-        }
-        if (search.several)
-            return header_reading::unreadable;
-    }
+    for_each_slip(typed, span, HEADER_CHARACTERS, text, [&search](const char *edited, std::size_t edited_length) {
+        try_edit(edited, edited_length, search);
+        return !search.several;
+    });
+    if (search.several)
+        return header_reading::unreadable;
     if (!search.found)
         return header_reading::unreadable;
     header = search.header;

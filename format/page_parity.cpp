@@ -63,7 +63,6 @@ bool take_mark(text_word *words, std::size_t &count)
 
 // The characters a parity line is written in, which a slip may have lost.
 constexpr char PARITY_CHARACTERS[] = "MNBVRTYUIDFGHJKC0123456789 ";
-constexpr std::size_t PARITY_CHARACTER_COUNT = sizeof PARITY_CHARACTERS - 1;
 // The longest line a slip is looked for in: a parity line with a few
 // characters put in.
 constexpr std::size_t MEND_TEXT_MAX = PARITY_LINE_MAX + 8;
@@ -158,33 +157,10 @@ parity_reading mend_parity_line(const char *line, std::size_t length, parity_lin
         return parity_reading::unreadable;
     mend_search search;
     char text[MEND_TEXT_MAX];
-    for (std::size_t place = 0; place <= span && !search.several; ++place) {
-        // Each character put in before place.
-        std::memcpy(text, typed, place);
-        std::memcpy(text + place + 1, typed + place, span - place);
-        for (std::size_t choice = 0; choice < PARITY_CHARACTER_COUNT; ++choice) {
-            text[place] = PARITY_CHARACTERS[choice];
-            try_edit(text, span + 1, search);
-        }
-        if (place == span)
-            break;
-        // The character at place changed, left out, and swapped with the next.
-        std::memcpy(text, typed, span);
-        for (std::size_t choice = 0; choice < PARITY_CHARACTER_COUNT; ++choice) {
-            if (PARITY_CHARACTERS[choice] == typed[place])
-                continue;
-            text[place] = PARITY_CHARACTERS[choice];
-            try_edit(text, span, search);
-        }
-        std::memcpy(text + place, typed + place + 1, span - place - 1);
-        try_edit(text, span - 1, search);
-        if (place + 1 < span && typed[place] != typed[place + 1]) {
-            std::memcpy(text, typed, span);
-            text[place] = typed[place + 1];
-            text[place + 1] = typed[place];
-            try_edit(text, span, search);
-        }
-    }
+    for_each_slip(typed, span, PARITY_CHARACTERS, text, [&search](const char *edited, std::size_t edited_length) {
+        try_edit(edited, edited_length, search);
+        return !search.several;
+    });
     if (!search.found || search.several)
         return parity_reading::unreadable;
     read = search.line;
