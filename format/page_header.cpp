@@ -5,6 +5,7 @@
 #include "format.h"
 #include "listing_limits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -225,4 +226,74 @@ header_reading mend_page_header(const char *line, std::size_t length, const page
         return header_reading::unreadable;
     header = search.header;
     return header_reading::header;
+}
+
+namespace {
+
+// The longest run of a header's letters header_read_as compares: its two
+// checks and a few letters put in.
+constexpr std::size_t READ_LETTERS_MAX = 2 * CHECK_GROUPS * GROUP_LETTERS + 8;
+
+// The code letters of the words from first on, but a last word of digits
+// (the sum), run together into letters; their count, or 0 when they are
+// more than READ_LETTERS_MAX.
+std::size_t letters_after(const text_word *words, std::size_t count, std::size_t first, char *letters)
+{
+    std::size_t length = 0;
+    for (std::size_t index = first; index < count; ++index) {
+        const text_word &word = words[index];
+        for (std::size_t place = 0; place < word.length; ++place) {
+            if (letter_value(word.start[place]) == INVALID_LETTER)
+                continue;
+            if (length == READ_LETTERS_MAX)
+                return 0;
+            letters[length++] = word.start[place];
+        }
+    }
+    return length;
+}
+
+// The fewest characters put in, left out or changed that make one text the
+// other.
+std::size_t edit_distance(const char *one, std::size_t one_length, const char *other, std::size_t other_length)
+{
+    std::size_t row[READ_LETTERS_MAX + 1];
+    for (std::size_t place = 0; place <= other_length; ++place)
+        row[place] = place;
+    for (std::size_t index = 1; index <= one_length; ++index) {
+        std::size_t diagonal = row[0];
+        row[0] = index;
+        for (std::size_t place = 1; place <= other_length; ++place) {
+            std::size_t above = row[place];
+            std::size_t changed = diagonal + (one[index - 1] == other[place - 1] ? 0 : 1);
+            row[place] = std::min({changed, above + 1, row[place - 1] + 1});
+            diagonal = above;
+        }
+    }
+    return row[other_length];
+}
+
+} // namespace
+
+bool header_read_as(const char *line, std::size_t length, const page_header &header)
+{
+    text_word words[HEADER_WORDS + 4];
+    std::size_t count = split_words(line, length, words, HEADER_WORDS + 4);
+    if (!looks_like_header(words, count) || count < SHORT_HEADER_WORDS)
+        return false;
+    std::uint64_t number = 0;
+    bool same_page = (read_number(words[1], 20, &number) && number == header.page) ||
+                     (read_number(words[3], 20, &number) && number == header.first_line) ||
+                     (read_number(words[4], 20, &number) && number == header.last_line);
+    if (!same_page)
+        return false;
+    char read[READ_LETTERS_MAX];
+    std::size_t read_length = letters_after(words, count, 1 + NUMBER_FIELDS, read);
+    char text[PAGE_HEADER_MAX];
+    std::size_t text_length = format_fields(header, text);
+    text_word printed[HEADER_WORDS];
+    std::size_t printed_count = split_words(text, text_length, printed, HEADER_WORDS);
+    char expected[READ_LETTERS_MAX];
+    std::size_t expected_length = letters_after(printed, printed_count, 1 + NUMBER_FIELDS, expected);
+    return read_length > 0 && edit_distance(read, read_length, expected, expected_length) <= HEADER_LETTER_SLIPS_MAX;
 }

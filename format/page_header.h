@@ -80,3 +80,15 @@ header_reading read_page_header(const char *line, std::size_t length, page_heade
 // not_header for a line that read_page_header takes for none, else
 // unreadable.
 header_reading mend_page_header(const char *line, std::size_t length, const page_header *known, page_header &header);
+
+// Whether a header line that reads even with one slip mended is that of
+// header, whose fields are all known from the listing's other headers and
+// whose page check is one its page's lines give: one of the line's page,
+// first line or last line is header's, and its letters are within
+// HEADER_LETTER_SLIPS_MAX slips of header's two checks. Some 2^21 of the
+// 2^64 page checks lie that near the letters read, so a page check that
+// its lines do not give is all but never taken.
+bool header_read_as(const char *line, std::size_t length, const page_header &header);
+
+// The slips in a header's letters that header_read_as passes over.
+inline constexpr std::size_t HEADER_LETTER_SLIPS_MAX = 3;

@@ -17,6 +17,8 @@ constexpr std::size_t GROUP_LETTERS = 4;
 constexpr std::size_t PARITY_WORDS = 3 + GROUPS + 1;
 constexpr std::uint64_t SUM_MODULUS = 100000;
 constexpr std::size_t SUM_DIGITS = 5;
+constexpr std::size_t PAGE_DIGITS_MAX = 10;
+constexpr std::size_t INDEX_DIGITS_MAX = 2;
 
 // The text before the sum, without the space before it.
 std::size_t format_fields(const parity_line &line, char *text)
@@ -25,9 +27,10 @@ std::size_t format_fields(const parity_line &line, char *text)
     std::memcpy(end, PARITY_MARK, MARK_LENGTH);
     end += MARK_LENGTH;
     *end++ = ' ';
-    end = std::to_chars(end, text + PARITY_LINE_MAX, line.page).ptr;
+    // A 32-bit page number has at most ten digits, and an index two.
+    end = std::to_chars(end, end + PAGE_DIGITS_MAX, line.page).ptr;
     *end++ = ' ';
-    end = std::to_chars(end, text + PARITY_LINE_MAX, line.index).ptr;
+    end = std::to_chars(end, end + INDEX_DIGITS_MAX, line.index).ptr;
     for (std::size_t byte = 0; byte < LINE_BYTES; ++byte) {
         if (byte % 2 == 0)
             *end++ = ' ';
@@ -40,6 +43,14 @@ std::size_t format_fields(const parity_line &line, char *text)
 std::uint64_t parity_sum(const char *text, std::size_t length)
 {
     return crc64(reinterpret_cast<const unsigned char *>(text), length) % SUM_MODULUS;
+}
+
+bool has_digit(const text_word &word)
+{
+    for (std::size_t place = 0; place < word.length; ++place)
+        if (is_digit(word.start[place]))
+            return true;
+    return false;
 }
 
 // Whether the first of count words is the mark as the engine may read it
@@ -93,8 +104,12 @@ parity_reading read_parity_line(const char *line, std::size_t length, parity_lin
     text_word words[PARITY_WORDS + 2];
     std::size_t count = split_words(line, length, words, PARITY_WORDS + 1);
     std::uint64_t page = 0;
-    if (count < 1 || !take_mark(words, count) || count < 2 || !read_number(words[1], 10, &page))
+    if (count < 1 || !take_mark(words, count) || count < 2)
         return parity_reading::not_parity;
+    // A page number with a digit misread as a letter still marks a parity
+    // line; a listing line whose number was lost has letters alone there.
+    if (!read_number(words[1], 10, &page))
+        return count >= PARITY_WORDS && has_digit(words[1]) ? parity_reading::unreadable : parity_reading::not_parity;
     std::uint64_t index = 0;
     std::uint64_t sum = 0;
     if (count < PARITY_WORDS || page > UINT32_MAX || !read_number(words[2], 10, &index) || index == 0 ||

@@ -232,6 +232,49 @@ TEST(PageHeader, MisreadsAreCaughtAndListingLinesAreNoHeaders)
     }
 }
 
+// A header misread beyond one slip is known for its page when its numbers
+// name the page and its letters lie a few slips from the checks that the
+// page's lines give; any other page check is far from them.
+TEST(PageHeader, ReadAsThePageWhoseLinesGiveItsCheck)
+{
+    page_header header = sample_header();
+    std::string good = header_text(header);
+    page_header other_check = header;
+    other_check.page_check ^= 0x9E3779B97F4A7C15U;
+    page_header other_page = header;
+    other_page.page += 1;
+    other_page.first_line += 60;
+    other_page.last_line += 60;
+    struct read_as_case {
+        const char *name;
+        std::string line;
+        const page_header &header;
+        bool expected;
+    };
+    // The page check's letters stand from place 44 on, a space after each
+    // four.
+    auto changed = [&good](std::initializer_list<std::size_t> places) {
+        std::string line = good;
+        for (std::size_t place : places)
+            line[place] = line[place] == 'R' ? 'T' : 'R';
+        return line;
+    };
+    const std::vector<read_as_case> cases = {
+        {"as printed", good, header, true},
+        {"a letter of the page check lost", good.substr(0, 46) + good.substr(47), header, true},
+        {"three letters changed", changed({44, 46, 50}), header, true},
+        {"four letters changed", changed({44, 46, 50, 55}), header, false},
+        {"another page check", good, other_check, false},
+        {"another page's header", good, other_page, false},
+        {"a listing line", "1000 RTYU IDFG HJKC VBNM RTYU IDFG 30738", header, false},
+    };
+    for (const read_as_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        SCOPED_TRACE(test.line);
+        EXPECT_EQ(header_read_as(test.line.data(), test.line.size(), test.header), test.expected);
+    }
+}
+
 // Each header is written with its right sum: only its fields give it away.
 TEST(PageHeader, FieldsThatCannotStandTogetherAreUnreadable)
 {

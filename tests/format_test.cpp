@@ -246,6 +246,7 @@ TEST(PageParity, MendsOneSlip)
         {"the space between page and index lost", edited(7, 1, ""), parity_reading::parity},
         {"the index lost", edited(8, 1, ""), parity_reading::parity},
         {"a digit of the sum lost", line.substr(0, line.size() - 1), parity_reading::parity},
+        {"a digit of the page read as a letter", edited(6, 1, "C"), parity_reading::parity},
         {"two letters of different groups misread",
          edited(17, 1, line[17] == 'R' ? "T" : "R").replace(12, 1, line[12] == 'R' ? "T" : "R"),
          parity_reading::unreadable},

@@ -14,6 +14,11 @@
 #include <memory>
 #include <utility>
 
+// The misread headers kept for pages whose headers nobody can read, and
+// the room kept beyond a header's length for what a slip put in.
+constexpr std::size_t MISREAD_HEADERS_MAX = 4096;
+constexpr std::size_t MISREAD_HEADER_ROOM = 32;
+
 namespace {
 
 // The register after one more line of the listing.
@@ -558,6 +563,8 @@ header_finding take_page_header(listing_check &check, const char *line, std::siz
         known.check = check.check;
         known.byte_count = check.byte_count;
         reading = mend_page_header(line, length, check.length_known ? &known : nullptr, header);
+        if (reading == header_reading::unreadable && check.misread_headers.size() < MISREAD_HEADERS_MAX)
+            check.misread_headers.emplace_back(line, std::min(length, PAGE_HEADER_MAX + MISREAD_HEADER_ROOM));
     }
     if (reading != header_reading::header)
         return header_finding::misread;
@@ -944,6 +951,32 @@ bool whole_letters(const char *text, std::size_t length, unsigned char *bytes)
 constexpr std::size_t COLUMN_SETS_MAX = 4096;
 constexpr std::size_t COLUMN_COMBINATIONS_MAX = std::size_t{1} << 16;
 
+// What a page's lines must give to be taken: its page check, or, for a page
+// whose header nobody could read, a page check that one of the headers
+// misread confirms (header_read_as).
+struct page_target {
+    const page_record *page = nullptr;
+    const listing_check *check = nullptr;
+};
+
+bool target_met(const page_target &target, const unsigned char *lines, std::size_t count)
+{
+    std::uint64_t page_check = crc64(lines, count * LINE_BYTES);
+    if (target.page->has_page_check)
+        return page_check == target.page->page_check;
+    page_header header;
+    header.page = target.page->page;
+    header.page_count = target.page->page_count;
+    header.first_line = target.page->first_line;
+    header.last_line = target.page->last_line;
+    header.byte_count = target.check->byte_count;
+    header.check = target.check->check;
+    header.has_page_check = true;
+    header.page_check = page_check;
+    return std::any_of(target.check->misread_headers.begin(), target.check->misread_headers.end(),
+                       [&header](const std::string &line) { return header_read_as(line.data(), line.size(), header); });
+}
+
 // A page's lines as the tries of its parity take them.
 struct parity_page {
     std::size_t count = 0;
@@ -951,7 +984,7 @@ struct parity_page {
     bool parity_known[PARITY_LINES] = {};
     unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
     line_doubt doubt[PARITY_PAGE_LINES] = {};
-    std::uint64_t page_check = 0;
+    const page_target *target = nullptr;
 };
 
 // The next set of `size` places out of `of`, in order, after places; false
@@ -1053,7 +1086,7 @@ bool rebuild_by_columns(const parity_page &page, unsigned char *lines)
         for (std::size_t index = 0; index < open_columns.size(); ++index)
             for (std::size_t line = 0; line < page.count; ++line)
                 lines[line * LINE_BYTES + open_columns[index]] = choices[index][picked[index]][line];
-        if (crc64(lines, page.count * LINE_BYTES) == page.page_check)
+        if (target_met(*page.target, lines, page.count))
             return true;
         std::size_t index = 0;
         while (index < picked.size() && ++picked[index] == choices[index].size())
@@ -1074,6 +1107,7 @@ bool rebuild_by_columns(const parity_page &page, unsigned char *lines)
 bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
                          const page_record &page, std::vector<settled_line> &settled)
 {
+    page_target target{&page, &check};
     std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
     std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
     auto count = static_cast<std::size_t>(last - first + 1);
@@ -1081,7 +1115,7 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
         return false;
     auto taken = std::make_unique<parity_page>();
     taken->count = count;
-    taken->page_check = page.page_check;
+    taken->target = &target;
     if (read_page_parity(parity_read, page.page, taken->parity, taken->parity_known) == 0)
         return false;
     line_doubt *doubt = taken->doubt;
@@ -1113,8 +1147,8 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
         for (std::size_t line = 0; line < count; ++line)
             lost[line] = doubt[line] > taken_up_to;
         std::memcpy(lines, taken->taken, count * LINE_BYTES);
-        rebuilt_page = rebuild_page(lines, count, lost, taken->parity, taken->parity_known) &&
-                       crc64(lines, count * LINE_BYTES) == page.page_check;
+        rebuilt_page =
+            rebuild_page(lines, count, lost, taken->parity, taken->parity_known) && target_met(target, lines, count);
         if (rebuilt_page)
             break;
     }
@@ -1209,6 +1243,85 @@ bool settle_one_page(const listing_check &check, const page_record &page, search
     return true;
 }
 
+// The pages read, with those between them whose headers nobody could read
+// when misread headers were kept, in order of their lines. An unread page
+// has no page check, and holds the lines of every page but the last, as a
+// header read gives them.
+std::vector<page_record> with_pages_unread(const listing_check &check)
+{
+    std::vector<page_record> pages = check.pages;
+    if (check.misread_headers.empty() || !check.length_known || !check.known)
+        return pages;
+    // A page read gives the lines a page holds by its own length, or by the
+    // lines of the pages before it.
+    std::uint64_t page_lines = 0;
+    for (const page_record &read : check.pages) {
+        if (read.page < read.page_count)
+            page_lines = read.last_line - read.first_line + 1;
+        else if (read.page > 1 && (read.first_line - FIRST_LINE_NUMBER) % (read.page - 1) == 0)
+            page_lines = (read.first_line - FIRST_LINE_NUMBER) / (read.page - 1);
+        if (page_lines > 0)
+            break;
+    }
+    if (page_lines == 0)
+        return pages;
+    std::uint32_t page_count = check.pages.front().page_count;
+    std::uint64_t listing_last = FIRST_LINE_NUMBER - 1 + (check.byte_count + LINE_BYTES - 1) / LINE_BYTES;
+    for (std::uint32_t page = 1; page <= page_count; ++page) {
+        std::uint64_t first = FIRST_LINE_NUMBER + (page - 1) * page_lines;
+        if (first > listing_last)
+            break;
+        std::uint64_t last = std::min(first + page_lines - 1, listing_last);
+        // The page read last before it, if any, must end before it, and the
+        // next one begin after it.
+        auto next =
+            std::upper_bound(check.pages.begin(), check.pages.end(), first,
+                             [](std::uint64_t line, const page_record &read) { return line < read.first_line; });
+        if ((next != check.pages.begin() && (next - 1)->last_line >= first) ||
+            (next != check.pages.end() && next->first_line <= last))
+            continue;
+        pages.push_back(
+            {page, page_count, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), false, 0});
+    }
+    std::sort(pages.begin(), pages.end(),
+              [](const page_record &one, const page_record &other) { return one.first_line < other.first_line; });
+    return pages;
+}
+
+// A page whose header nobody could read is verified when its lines, as they
+// stand or rebuilt from its parity lines, give a page check that a misread
+// header confirms; else it has no result, as a page without a check.
+void settle_page_unread(const listing_check &check, const std::vector<parity_line> &parity_read,
+                        const page_record &page, check_record &record, std::vector<settled_line> &settled)
+{
+    std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
+    std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
+    if (!check.kept_all || last >= check.line_count)
+        return;
+    auto open = std::lower_bound(check.open.begin(), check.open.end(), first,
+                                 [](const open_line &line, std::uint64_t index) { return line.line_index < index; });
+    bool all_known = !lines_missing_in(check, first, last) && (open == check.open.end() || open->line_index > last);
+    bool rebuilt = false;
+    if (all_known) {
+        std::vector<unsigned char> lines((last - first + 1) * LINE_BYTES);
+        for (std::uint64_t line = first; line <= last; ++line)
+            std::memcpy(lines.data() + (line - first) * LINE_BYTES, check.kept[line].data(), LINE_BYTES);
+        if (!target_met({&page, &check}, lines.data(), last - first + 1))
+            return;
+    } else if (!rebuild_from_parity(check, parity_read, page, settled)) {
+        return;
+    } else {
+        rebuilt = true;
+    }
+    page_result &result = record.pages.emplace_back();
+    result.page = page.page;
+    result.page_count = page.page_count;
+    result.first_line = page.first_line;
+    result.last_line = page.last_line;
+    result.status = check_status::verified;
+    result.rebuilt = rebuilt;
+}
+
 // Every page with a check of its own is compared on its own once its lines
 // are all in, and settled by the search over its lines alone; each gets a
 // share of what the budget has left. The settled lines of the pages that
@@ -1220,9 +1333,12 @@ void settle_pages(const listing_check &check, search_tools &tools, search_budget
     for (const page_record &page : check.pages)
         left += page.has_page_check ? 1 : 0;
     std::vector<parity_line> parity_read = parity_by_page(check);
-    for (const page_record &page : check.pages) {
-        if (!page.has_page_check)
+    std::vector<page_record> pages = with_pages_unread(check);
+    for (const page_record &page : pages) {
+        if (!page.has_page_check) {
+            settle_page_unread(check, parity_read, page, record, settled);
             continue;
+        }
         page_result &result = record.pages.emplace_back();
         search_budget part = budget_part(budget, left--);
         std::uint64_t given = part.left;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // How sure the letters of a line handed to the check are.
@@ -125,6 +126,10 @@ struct listing_check {
     std::uint64_t placeholders_count = 0;
     // The parity lines read, in the order typed.
     std::vector<parity_line> parity;
+    // The header lines that did not read even with one slip mended: the
+    // lines of a page whose header nobody can read may still give its page
+    // check, which the header's letters then confirm.
+    std::vector<std::string> misread_headers;
     // Lines past the end that the page headers give, left out of the check.
     std::uint32_t past_end_first = 0;
     std::uint32_t past_end_last = 0;
