@@ -69,7 +69,7 @@ parity_reading read_parity_line(const char *line, std::size_t length, parity_lin
     std::uint64_t index = 0;
     std::uint64_t sum = 0;
     if (count < PARITY_WORDS || page > UINT32_MAX || !read_number(words[2], 10, &index) || index == 0 ||
-        index > PARITY_LINES || words[PARITY_WORDS - 1].length != SUM_DIGITS ||
+        index > PARITY_INDEX_MAX || words[PARITY_WORDS - 1].length != SUM_DIGITS ||
         !read_number(words[PARITY_WORDS - 1], 10, &sum))
         return parity_reading::unreadable;
     parity_line taken;

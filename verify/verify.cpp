@@ -887,9 +887,10 @@ std::vector<parity_line> parity_by_page(const listing_check &check)
     return sorted;
 }
 
-// The parity lines of page (from those sorted by page) into parity; known[k]
-// says whether line k + 1 was read, always alike. Returns how many were.
-std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32_t page,
+// The parity lines of group (from 0) of page, from those sorted by page,
+// into parity; known[k] says whether that group's line k + 1 was read,
+// always alike. Returns how many were.
+std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32_t page, std::size_t group,
                              unsigned char (*parity)[LINE_BYTES], bool *known)
 {
     bool differs[PARITY_LINES] = {};
@@ -897,7 +898,9 @@ std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32
     auto first = std::lower_bound(sorted.begin(), sorted.end(), page,
                                   [](const parity_line &line, std::uint32_t number) { return line.page < number; });
     for (auto line = first; line != sorted.end() && line->page == page; ++line) {
-        std::size_t index = line->index - 1;
+        if ((line->index - 1) / PARITY_LINES != group)
+            continue;
+        std::size_t index = (line->index - 1) % PARITY_LINES;
         if (known[index] && std::memcmp(parity[index], line->bytes, LINE_BYTES) != 0)
             differs[index] = true;
         known[index] = true;
@@ -922,27 +925,73 @@ const missing_run *missing_run_of(const listing_check &check, std::uint64_t line
 // How sure a page's line is before its parity lines are used.
 enum class line_doubt : std::uint8_t { known, fixed, lost };
 
+// The most lines of a page that parity lines cover: a group each column.
+constexpr std::size_t PAGE_PARITY_LINES_MAX = PARITY_GROUPS_MAX * PARITY_PAGE_LINES;
+
+// The ways a group of a page's lines is rebuilt: with every line in doubt
+// taken as lost, then with the fixes taken as made.
+constexpr line_doubt REBUILD_WAYS[] = {line_doubt::fixed, line_doubt::lost};
+constexpr std::size_t REBUILD_WAY_COUNT = sizeof REBUILD_WAYS / sizeof REBUILD_WAYS[0];
+
+// A group of a page's lines rebuilt each way from the group's parity lines.
+struct group_rebuilds {
+    unsigned char lines[REBUILD_WAY_COUNT][PARITY_PAGE_LINES * LINE_BYTES];
+    bool made[REBUILD_WAY_COUNT];
+};
+
+// The group's count lines of taken rebuilt each way from its parity lines
+// (group, from 0, of page); a group without a parity line read stands as
+// taken where no line is taken as lost. False when no way gives lines.
+bool rebuild_group(const std::vector<parity_line> &parity_read, std::uint32_t page, std::size_t group,
+                   const unsigned char *taken, const line_doubt *doubt, std::size_t count, group_rebuilds &rebuilds)
+{
+    unsigned char parity[PARITY_LINES][LINE_BYTES];
+    bool parity_known[PARITY_LINES];
+    bool has_parity = read_page_parity(parity_read, page, group, parity, parity_known) > 0;
+    bool any = false;
+    for (std::size_t way = 0; way < REBUILD_WAY_COUNT; ++way) {
+        bool lost[PARITY_PAGE_LINES] = {};
+        bool lines_lost = false;
+        for (std::size_t line = 0; line < count; ++line) {
+            lost[line] = doubt[line] == line_doubt::lost || doubt[line] == REBUILD_WAYS[way];
+            lines_lost = lines_lost || lost[line];
+        }
+        std::memcpy(rebuilds.lines[way], taken, count * LINE_BYTES);
+        rebuilds.made[way] =
+            has_parity ? rebuild_page(rebuilds.lines[way], count, lost, parity, parity_known) : !lines_lost;
+        any = any || rebuilds.made[way];
+    }
+    return any;
+}
+
 // The page's lines rebuilt from its parity lines, when the result gives the
-// page's own check: first with every line in doubt taken as lost, then with
-// the fixes taken as made, so that more lines lost than the parity lines
-// can rebuild still leave a chance. A line that changes goes to settled;
-// nothing does when the page is not rebuilt, nor when a missing line has
-// no placeholder in FIXED to put it in.
+// page's own check: each group of the page (a column of a page printed in
+// columns) from its own parity lines, first with every line in doubt taken
+// as lost, then with the fixes taken as made, so that more lines lost than
+// the parity lines can rebuild still leave a chance; every way of one group
+// is tried with every way of the other. A line that changes goes to
+// settled; nothing does when the page is not rebuilt, nor when a missing
+// line has no placeholder in FIXED to put it in.
 bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
                          const page_record &page, std::vector<settled_line> &settled)
 {
     std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
     std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
     auto count = static_cast<std::size_t>(last - first + 1);
-    if (!check.kept_all || !parity_available() || count > PARITY_PAGE_LINES || last >= check.line_count)
+    if (!check.kept_all || !parity_available() || count > PAGE_PARITY_LINES_MAX || last >= check.line_count)
         return false;
-    unsigned char parity[PARITY_LINES][LINE_BYTES];
-    bool parity_known[PARITY_LINES];
-    if (read_page_parity(parity_read, page.page, parity, parity_known) == 0)
+    bool parity_read_here = false;
+    for (std::size_t group = 0; group * PARITY_PAGE_LINES < count; ++group) {
+        unsigned char parity[PARITY_LINES][LINE_BYTES];
+        bool parity_known[PARITY_LINES];
+        parity_read_here =
+            parity_read_here || read_page_parity(parity_read, page.page, group, parity, parity_known) > 0;
+    }
+    if (!parity_read_here)
         return false;
-    unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
-    line_doubt doubt[PARITY_PAGE_LINES] = {};
-    const open_line *open_of[PARITY_PAGE_LINES] = {};
+    unsigned char taken[PAGE_PARITY_LINES_MAX * LINE_BYTES] = {};
+    line_doubt doubt[PAGE_PARITY_LINES_MAX] = {};
+    const open_line *open_of[PAGE_PARITY_LINES_MAX] = {};
     for (std::size_t line = 0; line < count; ++line) {
         std::memcpy(taken + line * LINE_BYTES, check.kept[first + line].data(), LINE_BYTES);
         if (missing_run_of(check, first + line) != nullptr)
@@ -957,14 +1006,28 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
         if (open->certainty == line_certainty::fixed)
             std::memcpy(taken + line * LINE_BYTES, open->fix, LINE_BYTES);
     }
-    for (line_doubt fixes : {line_doubt::fixed, line_doubt::lost}) {
-        bool lost[PARITY_PAGE_LINES] = {};
-        for (std::size_t line = 0; line < count; ++line)
-            lost[line] = doubt[line] == line_doubt::lost || doubt[line] == fixes;
-        unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
-        std::memcpy(lines, taken, count * LINE_BYTES);
-        if (!rebuild_page(lines, count, lost, parity, parity_known) ||
-            crc64(lines, count * LINE_BYTES) != page.page_check)
+    group_rebuilds groups[PARITY_GROUPS_MAX];
+    std::size_t group_count = (count + PARITY_PAGE_LINES - 1) / PARITY_PAGE_LINES;
+    for (std::size_t group = 0; group < group_count; ++group) {
+        std::size_t start = group * PARITY_PAGE_LINES;
+        if (!rebuild_group(parity_read, page.page, group, taken + start * LINE_BYTES, doubt + start,
+                           std::min(PARITY_PAGE_LINES, count - start), groups[group]))
+            return false;
+    }
+    std::size_t combinations = 1;
+    for (std::size_t group = 0; group < group_count; ++group)
+        combinations *= REBUILD_WAY_COUNT;
+    for (std::size_t combination = 0; combination < combinations; ++combination) {
+        unsigned char lines[PAGE_PARITY_LINES_MAX * LINE_BYTES];
+        bool made = true;
+        for (std::size_t group = 0, ways = combination; group < group_count; ++group, ways /= REBUILD_WAY_COUNT) {
+            std::size_t way = ways % REBUILD_WAY_COUNT;
+            std::size_t start = group * PARITY_PAGE_LINES;
+            made = made && groups[group].made[way];
+            std::memcpy(lines + start * LINE_BYTES, groups[group].lines[way],
+                        std::min(PARITY_PAGE_LINES, count - start) * LINE_BYTES);
+        }
+        if (!made || crc64(lines, count * LINE_BYTES) != page.page_check)
             continue;
         std::vector<settled_line> rebuilt;
         for (std::size_t line = 0; line < count; ++line) {
