@@ -57,7 +57,9 @@ enum class parity_reading {
 // parity line. It is taken for one when its first word is the mark, or the
 // mark with one character misread, and the next word is a number; it is
 // read only when the index is from 1 to PARITY_INDEX_MAX, six groups of code
-// letters follow and the sum is right.
+// letters follow and the sum is right. A line one word short is read as one
+// whose page and index ran together, when exactly one way of parting that
+// number gives the right sum.
 parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read);
 
 // Whether this build makes and uses the code (built with libfec).
