@@ -91,19 +91,46 @@ bool read_parity_words(const text_word *words, parity_line &read)
     return true;
 }
 
+// Whether a word is the mark, the mark with one character misread, or the
+// mark with one character put in.
+bool is_mark(const text_word &word)
+{
+    if (word.length == MARK_LENGTH) {
+        std::size_t matching = 0;
+        for (std::size_t index = 0; index < MARK_LENGTH; ++index)
+            matching += word.start[index] == PARITY_MARK[index] ? 1 : 0;
+        return matching + 1 >= MARK_LENGTH;
+    }
+    if (word.length != MARK_LENGTH + 1)
+        return false;
+    for (std::size_t left_out = 0; left_out < word.length; ++left_out) {
+        std::size_t matching = 0;
+        for (std::size_t index = 0, place = 0; index < word.length; ++index)
+            if (index != left_out)
+                matching += word.start[index] == PARITY_MARK[place++] ? 1 : 0;
+        if (matching == MARK_LENGTH)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read)
 {
     text_word words[PARITY_WORDS + 1];
     std::size_t count = split_words(line, length, words, PARITY_WORDS + 1);
-    if (count < 2 || words[0].length != MARK_LENGTH)
-        return parity_reading::not_parity;
-    std::size_t matching = 0;
-    for (std::size_t index = 0; index < MARK_LENGTH; ++index)
-        matching += words[0].start[index] == PARITY_MARK[index] ? 1 : 0;
+    // The engine runs the mark into the page number now and then.
+    if (count > 0 && count <= PARITY_WORDS && words[0].length > MARK_LENGTH &&
+        std::all_of(words[0].start + MARK_LENGTH, words[0].start + words[0].length,
+                    [](char digit) { return digit >= '0' && digit <= '9'; })) {
+        std::copy_backward(words + 1, words + count, words + count + 1);
+        words[1] = {words[0].start + MARK_LENGTH, words[0].length - MARK_LENGTH};
+        words[0].length = MARK_LENGTH;
+        ++count;
+    }
     std::uint64_t page = 0;
-    if (matching + 1 < MARK_LENGTH || !read_number(words[1], 10, &page))
+    if (count < 2 || !is_mark(words[0]) || !read_number(words[1], 10, &page))
         return parity_reading::not_parity;
     if (count >= PARITY_WORDS)
         return read_parity_words(words, read) ? parity_reading::parity : parity_reading::unreadable;

@@ -55,7 +55,8 @@ enum class parity_reading {
 
 // Reads a line (length bytes, white space around words passed over) as a
 // parity line. It is taken for one when its first word is the mark, or the
-// mark with one character misread, and the next word is a number; it is
+// mark with one character misread or put in, and the next word is a number
+// (or the mark runs into that number without a space); it is
 // read only when the index is from 1 to PARITY_INDEX_MAX, six groups of code
 // letters follow and the sum is right. A line one word short is read as one
 // whose page and index ran together, when exactly one way of parting that

@@ -59,9 +59,11 @@ Pix *ink_of(Pix *prepared)
     return ink;
 }
 
-// A band of ink thinner than this fraction of an inch is no line of text:
-// the edge of a copy's paper, or a rule.
+// A band of ink thinner than this fraction of an inch, or whose darkest row
+// is dark over less than this share of the width, is no line of text: the
+// edge of a copy's paper, or specks.
 constexpr int LINE_FRACTION_OF_INCH = 25;
+constexpr int LINE_WIDTH_SHARE = 20;
 
 // The row where the header's band of ink ends and the white above the
 // first listing line is halved, or -1 when the page shows no such band.
@@ -74,9 +76,10 @@ int header_end(const std::vector<int> &rows, int width, int dpi)
         while (row < rows.size() && rows[row] <= white_limit)
             ++row;
         std::size_t band_start = row;
-        while (row < rows.size() && rows[row] > white_limit)
-            ++row;
-        if (row - band_start >= line_rows)
+        int darkest = 0;
+        for (; row < rows.size() && rows[row] > white_limit; ++row)
+            darkest = std::max(darkest, rows[row]);
+        if (row - band_start >= line_rows && darkest >= width / LINE_WIDTH_SHARE)
             break;
     }
     std::size_t white_start = row;

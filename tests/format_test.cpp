@@ -215,6 +215,8 @@ TEST(ParityLine, ReadsAsWrittenAndKnowsAMisreadOne)
         {"the last of a right column", right_column, parity_reading::parity},
         {"index past the parity lines of two columns", past_columns, parity_reading::unreadable},
         {"page and index run together", "MNBV 1436" + line.substr(line.find(' ', 5) + 2), parity_reading::parity},
+        {"the mark run into the page", "MNBV" + line.substr(5), parity_reading::parity},
+        {"the mark with a character put in", "MNBVY" + line.substr(4), parity_reading::parity},
         {"page and index run together, its sum misread", "MNBV 1436" + sum_misread.substr(sum_misread.find(' ', 5) + 2),
          parity_reading::unreadable},
         {"a page header", "VBNM 1 1 1000 1000 1 RBHM THCJ MJTD NJBU 45098", parity_reading::not_parity},
