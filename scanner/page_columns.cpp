@@ -21,10 +21,16 @@ constexpr int WHITE_WIDTH_SHARE = 100;
 // bottom, and the widest white run inside one column, a space between two
 // groups, is under a tenth of an inch.
 constexpr int GAP_FRACTION_OF_INCH = 5;
-// A column of the body is white with up to this share of the body's rows
-// dark: specks left on a copy. The six parity lines that reach past a
-// column's listing lines are darker than that.
-constexpr int WHITE_ROWS_SHARE = 400;
+// The body is judged in strips of rows: a column of the gap is white in
+// all of those that hold text on either side but a quarter. A strip holds
+// text on a side with more ink there than a tenth of an inch square: more
+// than any speck.
+constexpr int BODY_STRIPS = 16;
+constexpr int DARK_SHARE_INVERSE = 4;
+constexpr long TEXT_FRACTION_OF_SQUARE_INCH = 100;
+// The cut between two columns is made this fraction of an inch before the
+// right column's first ink.
+constexpr int CUT_FRACTION_OF_INCH = 20;
 // Each side of the gap holds at least this share of the ink below the
 // header, so that a mark in the margin makes no column: a last page's
 // right column of one line and its parity lines holds about a tenth.
@@ -90,38 +96,81 @@ int header_end(const std::vector<int> &rows, int width, int dpi)
     return static_cast<int>((white_start + row) / 2);
 }
 
-// The middle of the gap between two columns in the column profile of the
-// body, or -1 when there is none: the widest white run of columns, at
-// least the gap's width, with enough ink on either side.
-int column_gap(const std::vector<int> &columns, int body_rows, int dpi)
+// The dark pixels of each column of a strip of rows of the body.
+std::vector<int> strip_profile(Pix *body, int top, int rows)
 {
-    int white_limit = std::max(WHITE_PIXELS, body_rows / WHITE_ROWS_SHARE);
+    Box *box = boxCreate(0, top, pixGetWidth(body), rows);
+    Pix *strip = box != nullptr ? pixClipRectangle(body, box, nullptr) : nullptr;
+    boxDestroy(&box);
+    std::vector<int> columns = strip != nullptr ? profile_of(pixCountPixelsByColumn(strip)) : std::vector<int>{};
+    pixDestroy(&strip);
+    return columns;
+}
+
+// Where to cut the body between two columns, or -1 when it is in one: in
+// the widest run of columns of the gap, at least the gap's width, with
+// enough ink on either side. A column is of the gap when it is white in
+// most of the strips of the body that hold text on both its sides: a stain
+// or a crease across the gap darkens only a few of them, and a short right
+// column is judged by the strips it reaches. The left column's parity lines
+// reach into such a run in the strips at its foot, and the right column's
+// lines all start at its end, so the cut is made near that end.
+int column_cut(Pix *body, int dpi)
+{
+    int width = pixGetWidth(body);
+    int strip_rows = pixGetHeight(body) / BODY_STRIPS;
+    auto columns_count = static_cast<std::size_t>(width);
+    std::vector<int> white_strips(columns_count, 0);
+    std::vector<int> spanning_strips(columns_count, 0);
+    std::vector<int> ink(columns_count, 0);
+    long text_ink = static_cast<long>(dpi) * dpi / TEXT_FRACTION_OF_SQUARE_INCH;
+    for (int strip = 0; strip < BODY_STRIPS && strip_rows > 0; ++strip) {
+        std::vector<int> columns = strip_profile(body, strip * strip_rows, strip_rows);
+        columns.resize(columns_count, 0);
+        long strip_total = 0;
+        for (int count : columns)
+            strip_total += count;
+        long before = 0;
+        for (std::size_t column = 0; column < columns_count; ++column) {
+            long after = strip_total - before - columns[column];
+            if (before >= text_ink && after >= text_ink) {
+                ++spanning_strips[column];
+                white_strips[column] += columns[column] <= WHITE_PIXELS ? 1 : 0;
+            }
+            before += columns[column];
+            ink[column] += columns[column];
+        }
+    }
     double total = 0;
-    for (int count : columns)
+    for (int count : ink)
         total += count;
+    auto in_gap = [&](std::size_t column) {
+        return spanning_strips[column] > 0 &&
+               white_strips[column] * DARK_SHARE_INVERSE >= spanning_strips[column] * (DARK_SHARE_INVERSE - 1);
+    };
     std::size_t widest_start = 0;
     std::size_t widest = 0;
     double left = 0;
-    for (std::size_t column = 0; column < columns.size();) {
-        if (columns[column] > white_limit) {
-            left += columns[column++];
+    for (std::size_t column = 0; column < ink.size();) {
+        if (!in_gap(column)) {
+            left += ink[column++];
             continue;
         }
         std::size_t run = column;
-        double white_ink = 0;
-        while (run < columns.size() && columns[run] <= white_limit)
-            white_ink += columns[run++];
-        double right = total - left - white_ink;
+        double gap_ink = 0;
+        while (run < ink.size() && in_gap(run))
+            gap_ink += ink[run++];
+        double right = total - left - gap_ink;
         if (run - column > widest && left >= SIDE_INK_SHARE * total && right >= SIDE_INK_SHARE * total) {
             widest = run - column;
             widest_start = column;
         }
-        left += white_ink;
+        left += gap_ink;
         column = run;
     }
     if (widest < static_cast<std::size_t>(dpi / GAP_FRACTION_OF_INCH))
         return -1;
-    return static_cast<int>(widest_start + widest / 2);
+    return static_cast<int>(std::max(widest_start + widest / 2, widest_start + widest - dpi / CUT_FRACTION_OF_INCH));
 }
 
 } // namespace
@@ -139,7 +188,7 @@ std::size_t find_page_regions(Pix *prepared, int dpi, page_region *regions)
         Box *body_box = boxCreate(0, body_top, width, height - body_top);
         Pix *body = pixClipRectangle(ink, body_box, nullptr);
         boxDestroy(&body_box);
-        int gap = body != nullptr ? column_gap(profile_of(pixCountPixelsByColumn(body)), height - body_top, dpi) : -1;
+        int gap = body != nullptr ? column_cut(body, dpi) : -1;
         pixDestroy(&body);
         if (gap > 0) {
             regions[0] = {0, 0, width, body_top};
