@@ -43,11 +43,11 @@ struct page_region {
 inline constexpr std::size_t PAGE_REGIONS_MAX = 3;
 
 // Finds the layout of a prepared page scanned at dpi: when the ink below
-// the header's band parts into two columns at a white gap from top to
-// bottom, the header band across the page, the left column and the right
-// column into regions, in the order they are read, and returns 3. Returns
-// 0 for a page in one column, or one whose layout is not found: it is read
-// whole.
+// the header's band parts into two columns at a gap a fifth of an inch
+// wide, white but where a few stains cross it, the header band across the
+// page, the left column and the right column into regions, in the order
+// they are read, and returns 3. Returns 0 for a page in one column, or one
+// whose layout is not found: it is read whole.
 std::size_t find_page_regions(Pix *prepared, int dpi, page_region *regions);
 
 // A file of pages: an image, or a PDF with its page count.
