@@ -15,7 +15,7 @@
 namespace {
 
 constexpr char TOOL[] = "bin2velk";
-constexpr char USAGE[] = "usage: bin2velk [--check] [--pdf[=a4|letter] | --text-pages] [FILE]";
+constexpr char USAGE[] = "usage: bin2velk [--check] [--pdf[=a4|letter] [--columns 1|2] | --text-pages] [FILE]";
 constexpr char HELP[] =
     "Writes the bytes of FILE, or of standard input when FILE is absent or -,\n"
     "as a numbered listing to standard output: 12 bytes to a line, from line 1000.\n"
@@ -23,6 +23,9 @@ constexpr char HELP[] =
     "  --pdf[=a4|letter]\n"
     "             write the listing as pages to print and scan, a PDF (A4 unless\n"
     "             letter is given), with the check in every page header\n"
+    "  --columns 1|2\n"
+    "             with --pdf: one column of 60 lines a page (the default), or two\n"
+    "             side by side, 120 lines a page, each column with its parity lines\n"
     "  --text-pages\n"
     "             write the same pages as text: each page's header line, a blank\n"
     "             line and its 60 lines, a form feed before every page but the first\n" STANDARD_OPTION_LINES;
@@ -410,15 +413,28 @@ bool paper_of(const tool_option &pdf, paper_size *paper)
     return std::strcmp(pdf.value, "letter") == 0;
 }
 
+// The columns of --columns 1|2 (1 when not given); false for any other value.
+bool columns_of(const tool_option &columns_option, std::uint32_t *columns)
+{
+    *columns = 1;
+    if (!columns_option.given || std::strcmp(columns_option.value, "1") == 0)
+        return true;
+    *columns = 2;
+    return std::strcmp(columns_option.value, "2") == 0;
+}
+
 } // namespace
 
 int run_bin2velk(int argc, char **argv)
 {
-    tool_option options[] = {
-        {nullptr, "--check", false}, {nullptr, "--pdf", false, true}, {nullptr, "--text-pages", false}};
+    tool_option options[] = {{nullptr, "--check", false},
+                             {nullptr, "--pdf", false, true},
+                             {nullptr, "--text-pages", false},
+                             {nullptr, "--columns", true}};
     const tool_option &check = options[0];
     const tool_option &pdf = options[1];
     const tool_option &text_pages = options[2];
+    const tool_option &columns_option = options[3];
     command_line command;
     if (int status = 0; !take_command_line({TOOL, USAGE, HELP}, argc, argv, options, sizeof options / sizeof options[0],
                                            command, &status))
@@ -428,6 +444,11 @@ int run_bin2velk(int argc, char **argv)
         return fail_usage(TOOL, USAGE, "unknown paper size", pdf.value);
     if (pdf.given && text_pages.given)
         return fail_usage(TOOL, USAGE, "option cannot go with --pdf", "--text-pages");
+    std::uint32_t columns = 1;
+    if (columns_option.given && !pdf.given)
+        return fail_usage(TOOL, USAGE, "option needs --pdf", "--columns");
+    if (!columns_of(columns_option, &columns))
+        return fail_usage(TOOL, USAGE, "unknown column count", columns_option.value);
     if (const char *reason = pdf.given ? pdf_unavailable() : nullptr) {
         report_line({TOOL, ": --pdf: ", reason});
         return finish_run(TOOL, EXIT_USAGE, false);
@@ -447,7 +468,7 @@ int run_bin2velk(int argc, char **argv)
     bool failed = false;
     int verdict = 0;
     if (pdf.given || text_pages.given) {
-        pages_result result = pdf.given ? write_pdf_listing(input.descriptor, title_of(input.name), paper)
+        pages_result result = pdf.given ? write_pdf_listing(input.descriptor, title_of(input.name), paper, columns)
                                         : write_text_pages(input.descriptor, title_of(input.name));
         failed = end_files(TOOL, input, result.read_error, nullptr, true);
         verdict = failed ? 0 : report_pages_end(result, input, &failed);

@@ -21,6 +21,7 @@ constexpr std::size_t CUT_MARK_LENGTH = sizeof CUT_MARK - 1;
 // A whole number of pages, read at a time when a file is read again.
 constexpr std::size_t PAGES_PER_BLOCK = 64;
 unsigned char page_block[PAGES_PER_BLOCK * PAGE_BYTES];
+static_assert(PAGES_PER_BLOCK % PAGE_COLUMNS_MAX == 0, "a block holds whole pages in columns too");
 
 // One page of text: a form feed, the header line, a blank line, the
 // listing lines, and a blank line before the parity lines.
@@ -89,34 +90,37 @@ void write_held_pages(const unsigned char *bytes, const char *title, pages_resul
 
 } // namespace
 
-std::size_t page_parity_lines(std::uint32_t page, const unsigned char *lines, std::size_t count, parity_line *parity)
+std::size_t page_parity_lines(std::uint32_t page, const unsigned char *lines, std::size_t count, parity_line *parity,
+                              std::uint32_t column)
 {
     unsigned char bytes[PARITY_LINES][LINE_BYTES];
     if (count == 0 || !page_parity(lines, count, bytes))
         return 0;
     for (std::size_t index = 0; index < PARITY_LINES; ++index) {
         parity[index].page = page;
-        parity[index].index = static_cast<std::uint32_t>(index + 1);
+        parity[index].index = static_cast<std::uint32_t>(column * PARITY_LINES + index + 1);
         std::memcpy(parity[index].bytes, bytes[index], LINE_BYTES);
     }
     return PARITY_LINES;
 }
 
-std::uint32_t listing_page_count(std::uint64_t byte_count)
+std::uint32_t listing_page_count(std::uint64_t byte_count, std::uint32_t columns)
 {
     std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
-    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((line_count + LINES_PER_PAGE - 1) / LINES_PER_PAGE));
+    std::uint64_t page_lines = std::uint64_t{LINES_PER_PAGE} * columns;
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>((line_count + page_lines - 1) / page_lines));
 }
 
 page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page,
-                                std::uint64_t page_check)
+                                std::uint64_t page_check, std::uint32_t columns)
 {
     std::uint64_t line_count = (byte_count + LINE_BYTES - 1) / LINE_BYTES;
-    std::uint64_t first = std::uint64_t{page - 1} * LINES_PER_PAGE;
-    std::uint64_t lines_here = std::min<std::uint64_t>(LINES_PER_PAGE, line_count - first);
+    std::uint64_t page_lines = std::uint64_t{LINES_PER_PAGE} * columns;
+    std::uint64_t first = std::uint64_t{page - 1} * page_lines;
+    std::uint64_t lines_here = std::min<std::uint64_t>(page_lines, line_count - first);
     page_header header;
     header.page = page;
-    header.page_count = listing_page_count(byte_count);
+    header.page_count = listing_page_count(byte_count, columns);
     header.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + first);
     // An empty file's one page ends before it begins.
     header.last_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + first + lines_here - 1);
@@ -127,10 +131,10 @@ page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, s
     return header;
 }
 
-page_header longest_page_header(std::uint64_t byte_count)
+page_header longest_page_header(std::uint64_t byte_count, std::uint32_t columns)
 {
     // The last page's number, and line numbers one past the listing's.
-    page_header longest = listing_page_header(byte_count, 0, listing_page_count(byte_count), 0);
+    page_header longest = listing_page_header(byte_count, 0, listing_page_count(byte_count, columns), 0, columns);
     longest.first_line = static_cast<std::uint32_t>(FIRST_LINE_NUMBER + (byte_count + LINE_BYTES - 1) / LINE_BYTES);
     longest.last_line = longest.first_line;
     return longest;
@@ -232,14 +236,17 @@ bool read_listing_check(int descriptor, int keep, pages_result &result)
     return true;
 }
 
-void read_pages_again(int descriptor, std::uint64_t place, pages_result &result, page_writer writer)
+void read_pages_again(int descriptor, std::uint64_t place, pages_result &result, page_writer writer,
+                      std::uint32_t columns)
 {
     std::uint64_t byte_count = result.byte_count;
+    // The block holds a whole number of pages of either layout.
+    std::size_t page_bytes = PAGE_BYTES * columns;
     result.read_error = platform_seek(descriptor, place);
     if (result.read_error != 0)
         return;
     if (byte_count == 0) {
-        writer.write_page(writer.context, listing_page_header(0, result.check, 1, lines_check(page_block, 0)),
+        writer.write_page(writer.context, listing_page_header(0, result.check, 1, lines_check(page_block, 0), columns),
                           page_block, 0);
         return;
     }
@@ -257,8 +264,8 @@ void read_pages_again(int descriptor, std::uint64_t place, pages_result &result,
         }
         left -= wanted;
         std::uint64_t page_checks[PAGES_PER_BLOCK];
-        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index) {
-            std::size_t share = std::min(PAGE_BYTES, wanted - offset);
+        for (std::size_t offset = 0, index = 0; offset < wanted; offset += page_bytes, ++index) {
+            std::size_t share = std::min(page_bytes, wanted - offset);
             page_checks[index] = lines_check(page_block + offset, share);
             // The listing's register past the page, from the page's check:
             // the register is an affine map of the bytes.
@@ -271,9 +278,9 @@ void read_pages_again(int descriptor, std::uint64_t place, pages_result &result,
             result.changed = true;
             return;
         }
-        for (std::size_t offset = 0, index = 0; offset < wanted; offset += PAGE_BYTES, ++index, ++page) {
-            page_header header = listing_page_header(byte_count, result.check, page, page_checks[index]);
-            if (!writer.write_page(writer.context, header, page_block + offset, std::min(PAGE_BYTES, wanted - offset)))
+        for (std::size_t offset = 0, index = 0; offset < wanted; offset += page_bytes, ++index, ++page) {
+            page_header header = listing_page_header(byte_count, result.check, page, page_checks[index], columns);
+            if (!writer.write_page(writer.context, header, page_block + offset, std::min(page_bytes, wanted - offset)))
                 return;
         }
     }

@@ -9,28 +9,36 @@
 #include <cstddef>
 #include <cstdint>
 
-// 60 lines a page (720 bytes) at a pitch that OCR reads line by line.
+// 60 lines a column (720 bytes) at a pitch that OCR reads line by line.
 inline constexpr std::uint32_t LINES_PER_PAGE = 60;
-static_assert(LINES_PER_PAGE <= PARITY_PAGE_LINES, "the parity lines cover a whole page");
+static_assert(LINES_PER_PAGE <= PARITY_PAGE_LINES, "the parity lines cover a whole column");
 
-// The parity lines of page, whose count listing lines are lines (12 bytes
-// each), into parity: PARITY_LINES of them, or none for a page without
-// lines or a build without the code (parity_available). Returns how many.
-std::size_t page_parity_lines(std::uint32_t page, const unsigned char *lines, std::size_t count, parity_line *parity);
+// A page of the PDF holds one column of LINES_PER_PAGE lines, or two side
+// by side for a denser scan; each column has parity lines of its own.
+inline constexpr std::uint32_t PAGE_COLUMNS_MAX = 2;
+static_assert(PAGE_COLUMNS_MAX <= PARITY_GROUPS_MAX, "every column has its parity lines");
+
+// The parity lines of column (from 0) of page, whose count listing lines
+// are lines (12 bytes each), into parity: PARITY_LINES of them, numbered
+// after those of the columns before, or none for a column without lines or
+// a build without the code (parity_available). Returns how many.
+std::size_t page_parity_lines(std::uint32_t page, const unsigned char *lines, std::size_t count, parity_line *parity,
+                              std::uint32_t column = 0);
 
 // The pages of the listing of byte_count bytes (at most LISTING_BYTES_MAX):
-// LINES_PER_PAGE lines a page, and one page without lines for an empty file.
-std::uint32_t listing_page_count(std::uint64_t byte_count);
+// columns times LINES_PER_PAGE lines a page, and one page without lines for
+// an empty file.
+std::uint32_t listing_page_count(std::uint64_t byte_count, std::uint32_t columns = 1);
 
-// The header of page (from 1 to listing_page_count) of that listing, whose
-// check is check and the page's own page_check: the fields as that page
-// prints them.
+// The header of page (from 1 to listing_page_count) of that listing in
+// columns, whose check is check and the page's own page_check: the fields
+// as that page prints them.
 page_header listing_page_header(std::uint64_t byte_count, std::uint64_t check, std::uint32_t page,
-                                std::uint64_t page_check);
+                                std::uint64_t page_check, std::uint32_t columns = 1);
 
 // A header at least as long as that of any page of the listing of
-// byte_count bytes.
-page_header longest_page_header(std::uint64_t byte_count);
+// byte_count bytes in columns.
+page_header longest_page_header(std::uint64_t byte_count, std::uint32_t columns = 1);
 
 // The check of count bytes as a listing carries them: the CRC-64 of the
 // bytes and of the zero bytes that fill their last line. Of the whole input
@@ -101,12 +109,13 @@ struct page_writer {
 };
 
 // Reads the bytes of read_listing_check again from place of descriptor and
-// hands each page of their listing to writer, in order, one page without
-// lines for an empty input. A page is handed on once its block of pages
+// hands each page of their listing in columns to writer, in order, one page
+// without lines for an empty input. A page is handed on once its block of pages
 // has been read; a failed read (result.read_error) or bytes that are not
 // the same (result.changed, found by the last block at latest) end the
 // pages there.
-void read_pages_again(int descriptor, std::uint64_t place, pages_result &result, page_writer writer);
+void read_pages_again(int descriptor, std::uint64_t place, pages_result &result, page_writer writer,
+                      std::uint32_t columns = 1);
 
 // Reads descriptor and writes the listing as pages of text to standard
 // output: for each page its header line (format_header_line, with title

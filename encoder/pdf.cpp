@@ -373,21 +373,69 @@ constexpr double RULE_WIDTH = 0.3;
 constexpr double RULE_BELOW_BASELINE = 2.0;
 constexpr std::size_t LEGEND_MAX = 256;
 
+// Two columns fit across the paper at a smaller size and within the print
+// margin, with a gap that stays white on a scan turned by a degree and
+// that velkscan finds below the header.
+constexpr double COLUMN_GAP = 36.0;
+
 // The pages as they are drawn: what every page shares.
 struct pdf_pages {
     cairo_t *cairo = nullptr;
     double top = 0;
     double pitch = LINE_PITCH;
+    double left = LEFT_MARGIN;
     double header_width = 0;
     double header_size = 0;
-    double rule_end = 0;
+    double rule_length = 0;
+    std::uint32_t columns = 1;
+    double column_step = 0;
     char legend[LEGEND_MAX] = {};
     progress_line progress;
 };
 
+// One column of a page: its count listing lines from bytes, numbered from
+// first_line, in groups of LINES_PER_GROUP from x, and after a blank row
+// the column's parity lines.
+void draw_column(const pdf_pages &pages, double x, const page_header &header, std::uint32_t column,
+                 const unsigned char *bytes, std::size_t count)
+{
+    cairo_t *cairo = pages.cairo;
+    std::uint32_t first_line = header.first_line + column * LINES_PER_PAGE;
+    auto lines_here = static_cast<std::uint64_t>((count + LINE_BYTES - 1) / LINE_BYTES);
+    library.cairo_save(cairo);
+    library.cairo_set_source_rgb(cairo, RULE_GREY, RULE_GREY, RULE_GREY);
+    library.cairo_set_line_width(cairo, RULE_WIDTH);
+    for (std::uint64_t row = LINES_PER_GROUP; row < lines_here; row += LINES_PER_GROUP) {
+        double y = pages.top + static_cast<double>(row + 1) * pages.pitch + RULE_BELOW_BASELINE;
+        library.cairo_move_to(cairo, x, y);
+        library.cairo_line_to(cairo, x + pages.rule_length, y);
+    }
+    library.cairo_stroke(cairo);
+    library.cairo_restore(cairo);
+    for (std::uint64_t row = 0; row < lines_here; ++row) {
+        unsigned char line_bytes[LINE_BYTES] = {};
+        std::size_t offset = static_cast<std::size_t>(row) * LINE_BYTES;
+        std::memcpy(line_bytes, bytes + offset, std::min(LINE_BYTES, count - offset));
+        line_number_text number = line_number_text_of(first_line + static_cast<std::uint32_t>(row));
+        char text[LISTING_LINE_MAX + 1];
+        // The line without its line end.
+        *(format_line_plain(line_bytes, number, text) - 1) = '\0';
+        draw_text(cairo, x, pages.top + static_cast<double>(row + 2) * pages.pitch, text);
+    }
+    unsigned char lines[LINES_PER_PAGE * LINE_BYTES] = {};
+    std::memcpy(lines, bytes, std::min(count, sizeof lines));
+    parity_line parity[PARITY_LINES];
+    std::size_t parity_count =
+        page_parity_lines(header.page, lines, static_cast<std::size_t>(lines_here), parity, column);
+    for (std::size_t index = 0; index < parity_count; ++index) {
+        char text[PARITY_LINE_MAX + 1];
+        text[format_parity_line(parity[index], text)] = '\0';
+        draw_text(cairo, x, pages.top + static_cast<double>(lines_here + 3 + index) * pages.pitch, text);
+    }
+}
+
 // One page, a page_writer's: the header line, its legend, then the page's
-// listing lines in groups of LINES_PER_GROUP, and after a blank row its
-// parity lines.
+// columns side by side.
 bool draw_page(void *context, const page_header &header, const unsigned char *bytes, std::size_t count)
 {
     auto &pages = *static_cast<pdf_pages *>(context);
@@ -398,40 +446,21 @@ bool draw_page(void *context, const page_header &header, const unsigned char *by
     library.cairo_save(cairo);
     library.cairo_scale(cairo, pages.header_width, 1.0);
     library.cairo_set_font_size(cairo, pages.header_size);
-    draw_text(cairo, LEFT_MARGIN / pages.header_width, pages.top, header_text);
+    draw_text(cairo, pages.left / pages.header_width, pages.top, header_text);
     library.cairo_restore(cairo);
-    std::uint64_t lines_here = std::uint64_t{header.last_line} + 1 - header.first_line;
     library.cairo_save(cairo);
     library.cairo_set_source_rgb(cairo, LEGEND_GREY, LEGEND_GREY, LEGEND_GREY);
     library.cairo_set_font_size(cairo, LEGEND_SIZE);
-    draw_text(cairo, LEFT_MARGIN, pages.top + LEGEND_BELOW_HEADER, pages.legend);
-    library.cairo_set_source_rgb(cairo, RULE_GREY, RULE_GREY, RULE_GREY);
-    library.cairo_set_line_width(cairo, RULE_WIDTH);
-    for (std::uint64_t row = LINES_PER_GROUP; row < lines_here; row += LINES_PER_GROUP) {
-        double y = pages.top + static_cast<double>(row + 1) * pages.pitch + RULE_BELOW_BASELINE;
-        library.cairo_move_to(cairo, LEFT_MARGIN, y);
-        library.cairo_line_to(cairo, pages.rule_end, y);
-    }
-    library.cairo_stroke(cairo);
+    draw_text(cairo, pages.left, pages.top + LEGEND_BELOW_HEADER, pages.legend);
     library.cairo_restore(cairo);
-    for (std::uint64_t row = 0; row < lines_here; ++row) {
-        unsigned char line_bytes[LINE_BYTES] = {};
-        std::size_t offset = static_cast<std::size_t>(row) * LINE_BYTES;
-        std::memcpy(line_bytes, bytes + offset, std::min(LINE_BYTES, count - offset));
-        line_number_text number = line_number_text_of(header.first_line + static_cast<std::uint32_t>(row));
-        char text[LISTING_LINE_MAX + 1];
-        // The line without its line end.
-        *(format_line_plain(line_bytes, number, text) - 1) = '\0';
-        draw_text(cairo, LEFT_MARGIN, pages.top + static_cast<double>(row + 2) * pages.pitch, text);
-    }
-    unsigned char lines[LINES_PER_PAGE * LINE_BYTES] = {};
-    std::memcpy(lines, bytes, std::min(count, sizeof lines));
-    parity_line parity[PARITY_LINES];
-    std::size_t parity_count = page_parity_lines(header.page, lines, static_cast<std::size_t>(lines_here), parity);
-    for (std::size_t index = 0; index < parity_count; ++index) {
-        char text[PARITY_LINE_MAX + 1];
-        text[format_parity_line(parity[index], text)] = '\0';
-        draw_text(cairo, LEFT_MARGIN, pages.top + static_cast<double>(lines_here + 3 + index) * pages.pitch, text);
+    constexpr std::size_t COLUMN_BYTES = std::size_t{LINES_PER_PAGE} * LINE_BYTES;
+    for (std::uint32_t column = 0; column < pages.columns; ++column) {
+        std::size_t offset = column * COLUMN_BYTES;
+        // An empty file's page has its one column without lines.
+        if (offset >= count && column > 0)
+            break;
+        double x = pages.left + column * pages.column_step;
+        draw_column(pages, x, header, column, bytes + offset, std::min(COLUMN_BYTES, count - offset));
     }
     library.cairo_show_page(cairo);
     show_progress(pages.progress, header.page, header.page_count);
@@ -449,11 +478,25 @@ std::size_t longest_line_length(std::uint64_t byte_count)
     return static_cast<std::size_t>(format_line_plain(highest, number, text) - text) - 1;
 }
 
+// The length of the longest parity line of the listing of byte_count bytes
+// in columns: the last page's number and the highest index.
+std::size_t longest_parity_length(std::uint64_t byte_count, std::uint32_t columns)
+{
+    parity_line longest;
+    longest.page = listing_page_count(byte_count, columns);
+    longest.index = static_cast<std::uint32_t>(columns * PARITY_LINES);
+    char text[PARITY_LINE_MAX];
+    return format_parity_line(longest, text);
+}
+
 // Draws the pages of the listing that read_listing_check has read from
-// descriptor, reading it again from place, to standard output. The header
-// line is drawn narrower, and smaller past HEADER_NARROWEST, where the
-// longest of the listing would not fit between the margins.
-void write_pages(int descriptor, std::uint64_t place, const char *title, paper_size paper, pages_result &result)
+// descriptor, reading it again from place, in columns, to standard output.
+// The header line is drawn narrower, and smaller past HEADER_NARROWEST,
+// where the longest of the listing would not fit between the margins. Two
+// columns are drawn smaller, as far as both and their gap need to fit
+// within the print margin.
+void write_pages(int descriptor, std::uint64_t place, const char *title, paper_size paper, std::uint32_t columns,
+                 pages_result &result)
 {
     double width = paper == paper_size::letter ? LETTER_WIDTH : A4_WIDTH;
     double height = paper == paper_size::letter ? LETTER_HEIGHT : A4_HEIGHT;
@@ -466,34 +509,49 @@ void write_pages(int descriptor, std::uint64_t place, const char *title, paper_s
     pages.progress.at_terminal = isatty(STANDARD_ERROR) == 1;
     pages.progress.next = std::chrono::steady_clock::now() + PROGRESS_DELAY;
     pages.cairo = library.cairo_create(surface);
+    pages.columns = columns;
     library.cairo_set_font_face(pages.cairo, face);
     library.cairo_set_font_size(pages.cairo, size);
-    cairo_font_extents_t font;
-    library.cairo_font_extents(pages.cairo, &font);
     // Every face is monospaced: one letter's advance measures a line.
     cairo_text_extents_t letter;
     library.cairo_text_extents(pages.cairo, "M", &letter);
     double cell = letter.x_advance;
+    auto line_cells = static_cast<double>(longest_line_length(result.byte_count));
+    if (columns > 1) {
+        pages.left = PRINT_MARGIN;
+        double column_cells =
+            std::max(line_cells, static_cast<double>(longest_parity_length(result.byte_count, columns)));
+        double room = (width - 2 * PRINT_MARGIN - COLUMN_GAP * (columns - 1)) / columns;
+        double shrink = std::min(1.0, room / (column_cells * cell));
+        size *= shrink;
+        cell *= shrink;
+        pages.column_step = column_cells * cell + COLUMN_GAP;
+        library.cairo_set_font_size(pages.cairo, size);
+    }
+    cairo_font_extents_t font;
+    library.cairo_font_extents(pages.cairo, &font);
     // The parity lines follow a blank row; the rows close up only as far as
     // the paper needs to hold them.
     std::size_t rows = LINES_PER_PAGE + 2 + (result.byte_count > 0 && parity_available() ? 1 + PARITY_LINES : 0);
     pages.pitch = std::min(LINE_PITCH, (height - 2 * PRINT_MARGIN) / static_cast<double>(rows));
     pages.top = (height - static_cast<double>(rows) * pages.pitch) / 2 + font.ascent;
-    pages.rule_end = LEFT_MARGIN + cell * static_cast<double>(longest_line_length(result.byte_count));
+    pages.rule_length = cell * line_cells;
     char header_text[PAGE_HEADER_MAX + 1];
     auto longest_length =
-        static_cast<double>(format_header_line(longest_page_header(result.byte_count), "", header_text));
-    pages.header_width = std::min(1.0, (width - 2 * LEFT_MARGIN) / (longest_length * cell));
-    pages.header_size = size * std::min(1.0, pages.header_width / HEADER_NARROWEST);
+        static_cast<double>(format_header_line(longest_page_header(result.byte_count, columns), "", header_text));
+    // The header is measured in the listing's own size.
+    double header_cell = cell * found.size / size;
+    pages.header_width = std::min(1.0, (width - 2 * pages.left) / (longest_length * header_cell));
+    pages.header_size = found.size * std::min(1.0, pages.header_width / HEADER_NARROWEST);
     pages.header_width = std::max(pages.header_width, HEADER_NARROWEST);
     // The name takes what the legend leaves of the line.
-    auto legend_cells = static_cast<std::size_t>((width - 2 * LEFT_MARGIN) / (cell * LEGEND_SIZE / size));
+    auto legend_cells = static_cast<std::size_t>((width - 2 * pages.left) / (header_cell * LEGEND_SIZE / found.size));
     legend_cells = std::min(legend_cells, LEGEND_MAX - 1);
     std::memcpy(pages.legend, LEGEND, sizeof LEGEND);
     fit_title(title, legend_cells > sizeof LEGEND - 1 ? legend_cells - (sizeof LEGEND - 1) : 0,
               pages.legend + sizeof LEGEND - 1);
 
-    read_pages_again(descriptor, place, result, {draw_page, &pages});
+    read_pages_again(descriptor, place, result, {draw_page, &pages}, columns);
     clear_progress(pages.progress);
     bool drawn = library.cairo_status(pages.cairo) == CAIRO_STATUS_SUCCESS;
     library.cairo_destroy(pages.cairo);
@@ -546,20 +604,20 @@ pdf_face_name pdf_face()
     return {chosen_face_name, chosen_face_rank};
 }
 
-pages_result write_pdf_listing(int descriptor, const char *title, paper_size paper)
+pages_result write_pdf_listing(int descriptor, const char *title, paper_size paper, std::uint32_t columns)
 {
     pages_result result;
     std::uint64_t place = 0;
     if (platform_file_place(descriptor, &place)) {
         if (read_listing_check(descriptor, -1, result))
-            write_pages(descriptor, place, title, paper, result);
+            write_pages(descriptor, place, title, paper, columns, result);
         return result;
     }
     int kept = open_keeping_file(&result.keep_error);
     if (kept < 0)
         return result;
     if (read_listing_check(descriptor, kept, result))
-        write_pages(kept, 0, title, paper, result);
+        write_pages(kept, 0, title, paper, columns, result);
     (void)platform_close(kept);
     return result;
 }

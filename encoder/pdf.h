@@ -25,8 +25,9 @@ struct pdf_face_name {
 pdf_face_name pdf_face();
 
 // Reads descriptor and writes the listing as a PDF to standard output:
-// LINES_PER_PAGE lines a page under its header line (format_header_line)
-// that carries title. An ordinary file is read twice, for the checks and
+// columns (1 or 2) of LINES_PER_PAGE lines a page, each with its parity
+// lines, under the page's header line (format_header_line) that carries
+// title. An ordinary file is read twice, for the checks and
 // then for the pages (read_listing_check, read_pages_again); any other
 // input is first kept in a removed temporary file, in TMPDIR or /tmp,
 // and read again from there, so that memory stays the same whatever the
@@ -35,4 +36,4 @@ pdf_face_name pdf_face();
 // again that is not the same, ends the pages there. At a terminal, a run
 // of more than a second shows a line of progress on standard error. Only
 // after pdf_unavailable has returned null.
-pages_result write_pdf_listing(int descriptor, const char *title, paper_size paper);
+pages_result write_pdf_listing(int descriptor, const char *title, paper_size paper, std::uint32_t columns = 1);

@@ -11,7 +11,7 @@ pdf_face_name pdf_face()
     return {"", face_rank::preferred};
 }
 
-pages_result write_pdf_listing(int, const char *, paper_size)
+pages_result write_pdf_listing(int, const char *, paper_size, std::uint32_t)
 {
     pages_result result;
     result.render_failed = true;

@@ -5,6 +5,7 @@
 #include "crc64.h"
 #include "format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -99,6 +100,44 @@ std::size_t format_parity_line(const parity_line &line, char *text)
     return length + SUM_DIGITS;
 }
 
+namespace {
+
+// Reads the fields of a parity line from its words, the mark's passed
+// over: true, with them in read, when they are all there and the sum is
+// right.
+bool read_parity_words(const text_word *words, parity_line &read)
+{
+    std::uint64_t page = 0;
+    std::uint64_t index = 0;
+    std::uint64_t sum = 0;
+    if (!read_number(words[1], 10, &page) || page > UINT32_MAX || !read_number(words[2], 10, &index) || index == 0 ||
+        index > PARITY_INDEX_MAX || words[PARITY_WORDS - 1].length != SUM_DIGITS ||
+        !read_number(words[PARITY_WORDS - 1], 10, &sum))
+        return false;
+    parity_line taken;
+    taken.page = static_cast<std::uint32_t>(page);
+    taken.index = static_cast<std::uint32_t>(index);
+    for (std::size_t group = 0; group < GROUPS; ++group) {
+        const text_word &letters = words[3 + group];
+        if (letters.length != GROUP_LETTERS)
+            return false;
+        for (std::size_t place = 0; place < GROUP_LETTERS; ++place) {
+            std::uint8_t nibble = letter_value(letters.start[place]);
+            if (nibble == INVALID_LETTER)
+                return false;
+            unsigned char &byte = taken.bytes[group * 2 + place / 2];
+            byte = static_cast<unsigned char>(place % 2 == 0 ? nibble << 4 : byte | nibble);
+        }
+    }
+    char text[PARITY_LINE_MAX];
+    if (parity_sum(text, format_fields(taken, text)) != sum)
+        return false;
+    read = taken;
+    return true;
+}
+
+} // namespace
+
 parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read)
 {
     text_word words[PARITY_WORDS + 2];
@@ -110,31 +149,29 @@ parity_reading read_parity_line(const char *line, std::size_t length, parity_lin
     // line; a listing line whose number was lost has letters alone there.
     if (!read_number(words[1], 10, &page))
         return count >= PARITY_WORDS && has_digit(words[1]) ? parity_reading::unreadable : parity_reading::not_parity;
-    std::uint64_t index = 0;
-    std::uint64_t sum = 0;
-    if (count < PARITY_WORDS || page > UINT32_MAX || !read_number(words[2], 10, &index) || index == 0 ||
-        index > PARITY_LINES || words[PARITY_WORDS - 1].length != SUM_DIGITS ||
-        !read_number(words[PARITY_WORDS - 1], 10, &sum))
+    if (count >= PARITY_WORDS)
+        return read_parity_words(words, read) ? parity_reading::parity : parity_reading::unreadable;
+    if (count != PARITY_WORDS - 1)
         return parity_reading::unreadable;
-    parity_line taken;
-    taken.page = static_cast<std::uint32_t>(page);
-    taken.index = static_cast<std::uint32_t>(index);
-    for (std::size_t group = 0; group < GROUPS; ++group) {
-        const text_word &letters = words[3 + group];
-        if (letters.length != GROUP_LETTERS)
-            return parity_reading::unreadable;
-        for (std::size_t place = 0; place < GROUP_LETTERS; ++place) {
-            std::uint8_t nibble = letter_value(letters.start[place]);
-            if (nibble == INVALID_LETTER)
-                return parity_reading::unreadable;
-            unsigned char &byte = taken.bytes[group * 2 + place / 2];
-            byte = static_cast<unsigned char>(place % 2 == 0 ? nibble << 4 : byte | nibble);
+    // The engine loses the space between the page and a small index of
+    // narrow digits: each way of parting the number is tried, and taken
+    // when its sum, and only its, is right.
+    text_word parted[PARITY_WORDS];
+    parted[0] = words[0];
+    std::copy(words + 2, words + count, parted + 3);
+    std::size_t right = 0;
+    parity_line found;
+    for (std::size_t cut = 1; cut < words[1].length; ++cut) {
+        parted[1] = {words[1].start, cut};
+        parted[2] = {words[1].start + cut, words[1].length - cut};
+        if (parity_line candidate; read_parity_words(parted, candidate)) {
+            found = candidate;
+            ++right;
         }
     }
-    char text[PARITY_LINE_MAX];
-    if (parity_sum(text, format_fields(taken, text)) != sum)
+    if (right != 1)
         return parity_reading::unreadable;
-    read = taken;
+    read = found;
     return parity_reading::parity;
 }
 

@@ -13,7 +13,8 @@
 // no single misread turns into it, and a listing line with digits.
 inline constexpr char PARITY_MARK[] = "MNBV";
 
-// The most listing lines a page with parity lines carries.
+// The most listing lines one group of parity lines covers: a page, or a
+// column of a page printed in columns.
 inline constexpr std::size_t PARITY_PAGE_LINES = 60;
 
 // The parity lines of every page with listing lines: that many of its lines
@@ -22,8 +23,15 @@ inline constexpr std::size_t PARITY_PAGE_LINES = 60;
 // cost a tenth of the page's lines.
 inline constexpr std::size_t PARITY_LINES = 6;
 
+// A page printed in two columns carries a group of parity lines for each:
+// the first PARITY_PAGE_LINES lines of the page have parity lines 1 to
+// PARITY_LINES, the next ones PARITY_LINES + 1 to twice that, so that a
+// band across the page is rebuilt column by column.
+inline constexpr std::size_t PARITY_GROUPS_MAX = 2;
+inline constexpr std::size_t PARITY_INDEX_MAX = PARITY_GROUPS_MAX * PARITY_LINES;
+
 // One parity line as read: the page it belongs to, its place among the
-// page's parity lines (from 1), and its 12 bytes.
+// page's parity lines (from 1 to PARITY_INDEX_MAX), and its 12 bytes.
 struct parity_line {
     std::uint32_t page = 0;
     std::uint32_t index = 0;
@@ -47,9 +55,12 @@ enum class parity_reading {
 
 // Reads a line (length bytes, white space around words passed over) as a
 // parity line. It is taken for one when its first word is the mark, or the
-// mark with one character misread, and the next word is a number; it is
-// read only when the index is from 1 to PARITY_LINES, six groups of code
-// letters follow and the sum is right.
+// mark with one character misread or put in, and the next word is a number
+// (or the mark runs into that number without a space); it is
+// read only when the index is from 1 to PARITY_INDEX_MAX, six groups of code
+// letters follow and the sum is right. A line one word short is read as one
+// whose page and index ran together, when exactly one way of parting that
+// number gives the right sum.
 parity_reading read_parity_line(const char *line, std::size_t length, parity_line &read);
 
 // Reads a parity line that read_parity_line finds unreadable when one slip

@@ -32,6 +32,25 @@ bool light_is_uneven(Pix *gray);
 // gray. Returns a new image, or nullptr when leptonica could not make one.
 Pix *prepare_page(Pix *page, int dpi);
 
+// A part of a page image to read on its own, in pixels.
+struct page_region {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The most regions of a page: the header across it, and two columns.
+inline constexpr std::size_t PAGE_REGIONS_MAX = 3;
+
+// Finds the layout of a prepared page scanned at dpi: when the ink below
+// the header's band parts into two columns at a gap a fifth of an inch
+// wide, white but where a few stains cross it, the header band across the
+// page, the left column and the right column into regions, in the order
+// they are read, and returns 3. Returns 0 for a page in one column, or one
+// whose layout is not found: it is read whole.
+std::size_t find_page_regions(Pix *prepared, int dpi, page_region *regions);
+
 // A file of pages: an image, or a PDF with its page count.
 struct page_file {
     const char *name = nullptr;

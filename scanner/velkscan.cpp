@@ -209,15 +209,17 @@ void take_doubts(const tesseract::ResultIterator &symbols, const char *read, std
     }
 }
 
-// The page's text as the engine read it, words parted by a space and each
-// line ended, with the alternatives it weighed for each character.
+// The text of the page or region as the engine read it, words parted by a
+// space and each line ended, after what reading already holds, with the
+// alternatives it weighed for each character: their lines go on from the
+// lines before.
 void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
 {
     std::unique_ptr<tesseract::ResultIterator> symbols(engine.GetIterator());
     if (symbols == nullptr || symbols->Empty(tesseract::RIL_SYMBOL))
         return;
-    std::uint64_t line = 1;
-    std::size_t line_start = 0;
+    std::uint64_t line = 1 + static_cast<std::uint64_t>(std::count(reading.text.begin(), reading.text.end(), '\n'));
+    std::size_t line_start = reading.text.size();
     do {
         if (symbols->IsAtBeginningOf(tesseract::RIL_WORD) && reading.text.size() > line_start)
             reading.text += ' ';
@@ -236,6 +238,17 @@ void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
         reading.text += '\n';
 }
 
+// Reads a prepared image, scanned at dpi, with the thread's engine, after
+// what reading holds.
+void read_image(tesseract::TessBaseAPI &engine, Pix *image, int dpi, page_reading &reading)
+{
+    engine.SetImage(image);
+    engine.SetSourceResolution(dpi);
+    if (engine.Recognize(nullptr) == 0)
+        take_symbols(engine, reading);
+    engine.Clear();
+}
+
 // Prepares and reads one page with the thread's engine.
 void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job_index)
 {
@@ -250,11 +263,21 @@ void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job
         report_progress(run, job);
         return;
     }
-    engine.SetImage(prepared);
-    engine.SetSourceResolution(dpi);
-    if (engine.Recognize(nullptr) == 0)
-        take_symbols(engine, reading);
-    engine.Clear();
+    page_region regions[PAGE_REGIONS_MAX];
+    std::size_t region_count = find_page_regions(prepared, dpi, regions);
+    if (region_count == 0)
+        read_image(engine, prepared, dpi, reading);
+    // A page in columns is read region by region, in the listing's order,
+    // each cut out: the engine's own rectangle lost the header's line.
+    for (std::size_t index = 0; index < region_count; ++index) {
+        const page_region &region = regions[index];
+        Box *box = boxCreate(region.x, region.y, region.width, region.height);
+        Pix *cut = box != nullptr ? pixClipRectangle(prepared, box, nullptr) : nullptr;
+        boxDestroy(&box);
+        if (cut != nullptr)
+            read_image(engine, cut, dpi, reading);
+        pixDestroy(&cut);
+    }
     pixDestroy(&prepared);
     report_progress(run, job);
 }

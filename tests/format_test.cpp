@@ -198,6 +198,13 @@ TEST(ParityLine, ReadsAsWrittenAndKnowsAMisreadOne)
     mark_misread[0] = 'N';
     std::string sum_misread = line;
     sum_misread.back() = sum_misread.back() == '0' ? '1' : '0';
+    // The right column of a page in two columns has the indexes after the
+    // left column's; none goes further, whatever its sum.
+    parity_line in_columns = written;
+    in_columns.index = PARITY_INDEX_MAX;
+    std::string right_column(text, format_parity_line(in_columns, text));
+    in_columns.index = PARITY_INDEX_MAX + 1;
+    std::string past_columns(text, format_parity_line(in_columns, text));
     const std::vector<reading_case> cases = {
         {"as written, behind spaces and with a line end", "  " + line + "\r\n", parity_reading::parity},
         {"a letter misread", letter_wrong, parity_reading::unreadable},
@@ -208,6 +215,13 @@ TEST(ParityLine, ReadsAsWrittenAndKnowsAMisreadOne)
         {"the mark with one character too many and one misread", "MNBYN" + line.substr(4), parity_reading::not_parity},
         {"a group lost", line.substr(0, 11) + line.substr(16), parity_reading::unreadable},
         {"index past the parity lines", "MNBV 1 7 RRRR RRRR RRRR RRRR RRRR RRRR 12345", parity_reading::unreadable},
+        {"the last of a right column", right_column, parity_reading::parity},
+        {"index past the parity lines of two columns", past_columns, parity_reading::unreadable},
+        {"page and index run together", "MNBV 1436" + line.substr(line.find(' ', 5) + 2), parity_reading::parity},
+        {"the mark run into the page", "MNBV" + line.substr(5), parity_reading::parity},
+        {"the mark with a character put in", "MNBVY" + line.substr(4), parity_reading::parity},
+        {"page and index run together, its sum misread", "MNBV 1436" + sum_misread.substr(sum_misread.find(' ', 5) + 2),
+         parity_reading::unreadable},
         {"a page header", "VBNM 1 1 1000 1000 1 RBHM THCJ MJTD NJBU 45098", parity_reading::not_parity},
         {"a listing line", "1000 MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},
         {"a listing line whose number was lost", "MNBV RRRR RRRR RRRR RRRR RRRR 32889", parity_reading::not_parity},

@@ -894,9 +894,10 @@ std::vector<parity_line> parity_by_page(const listing_check &check)
     return sorted;
 }
 
-// The parity lines of page (from those sorted by page) into parity; known[k]
-// says whether line k + 1 was read, always alike. Returns how many were.
-std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32_t page,
+// The parity lines of group (from 0) of page, from those sorted by page,
+// into parity; known[k] says whether that group's line k + 1 was read,
+// always alike. Returns how many were.
+std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32_t page, std::size_t group,
                              unsigned char (*parity)[LINE_BYTES], bool *known)
 {
     bool differs[PARITY_LINES] = {};
@@ -904,7 +905,9 @@ std::size_t read_page_parity(const std::vector<parity_line> &sorted, std::uint32
     auto first = std::lower_bound(sorted.begin(), sorted.end(), page,
                                   [](const parity_line &line, std::uint32_t number) { return line.page < number; });
     for (auto line = first; line != sorted.end() && line->page == page; ++line) {
-        std::size_t index = line->index - 1;
+        if ((line->index - 1) / PARITY_LINES != group)
+            continue;
+        std::size_t index = (line->index - 1) % PARITY_LINES;
         if (known[index] && std::memcmp(parity[index], line->bytes, LINE_BYTES) != 0)
             differs[index] = true;
         known[index] = true;
@@ -944,6 +947,16 @@ bool whole_letters(const char *text, std::size_t length, unsigned char *bytes)
     return true;
 }
 
+// The most lines of a page that parity lines cover: a group each column.
+constexpr std::size_t PAGE_PARITY_LINES_MAX = PARITY_GROUPS_MAX * PARITY_PAGE_LINES;
+
+// The ways a group of a page's lines is rebuilt: each takes the lines up to
+// and including the doubt it names as they stand, and the others as lost:
+// every line in doubt lost, then the fixes taken as made, then also the
+// lines read whole taken as read.
+constexpr line_doubt REBUILD_WAYS[] = {line_doubt::known, line_doubt::fixed, line_doubt::letters_whole};
+constexpr std::size_t REBUILD_WAY_COUNT = sizeof REBUILD_WAYS / sizeof REBUILD_WAYS[0];
+
 // The most sets of lines a byte column is decoded with in the last try of a
 // page's parity, and the most combinations of the columns' results compared
 // with the page's check: a few milliseconds of a page that nothing else
@@ -977,15 +990,56 @@ bool target_met(const page_target &target, const unsigned char *lines, std::size
                        [&header](const std::string &line) { return header_read_as(line.data(), line.size(), header); });
 }
 
-// A page's lines as the tries of its parity take them.
+// A page's lines as the tries of its parity take them, and each group's
+// parity lines (a group a column of a page printed in columns).
 struct parity_page {
     std::size_t count = 0;
-    unsigned char parity[PARITY_LINES][LINE_BYTES] = {};
-    bool parity_known[PARITY_LINES] = {};
-    unsigned char taken[PARITY_PAGE_LINES * LINE_BYTES] = {};
-    line_doubt doubt[PARITY_PAGE_LINES] = {};
-    const page_target *target = nullptr;
+    std::size_t group_count = 0;
+    unsigned char taken[PAGE_PARITY_LINES_MAX * LINE_BYTES] = {};
+    line_doubt doubt[PAGE_PARITY_LINES_MAX] = {};
+    unsigned char parity[PARITY_GROUPS_MAX][PARITY_LINES][LINE_BYTES] = {};
+    bool parity_known[PARITY_GROUPS_MAX][PARITY_LINES] = {};
+    bool has_parity[PARITY_GROUPS_MAX] = {};
+    // Each group rebuilt each way, and whether that way gave lines.
+    unsigned char rebuilt[PARITY_GROUPS_MAX][REBUILD_WAY_COUNT][PARITY_PAGE_LINES * LINE_BYTES] = {};
+    bool made[PARITY_GROUPS_MAX][REBUILD_WAY_COUNT] = {};
+    page_target target;
 };
+
+std::size_t group_start(std::size_t group)
+{
+    return group * PARITY_PAGE_LINES;
+}
+
+std::size_t group_lines(const parity_page &page, std::size_t group)
+{
+    return std::min(PARITY_PAGE_LINES, page.count - group_start(group));
+}
+
+// The group rebuilt each way from its parity lines; a group without a
+// parity line read stands as taken where no line is taken as lost. False
+// when no way gives lines.
+bool rebuild_group(parity_page &page, std::size_t group)
+{
+    std::size_t start = group_start(group);
+    std::size_t count = group_lines(page, group);
+    bool any = false;
+    for (std::size_t way = 0; way < REBUILD_WAY_COUNT; ++way) {
+        bool lost[PARITY_PAGE_LINES] = {};
+        bool lines_lost = false;
+        for (std::size_t line = 0; line < count; ++line) {
+            lost[line] = page.doubt[start + line] > REBUILD_WAYS[way];
+            lines_lost = lines_lost || lost[line];
+        }
+        unsigned char *lines = page.rebuilt[group][way];
+        std::memcpy(lines, page.taken + start * LINE_BYTES, count * LINE_BYTES);
+        page.made[group][way] = page.has_parity[group]
+                                    ? rebuild_page(lines, count, lost, page.parity[group], page.parity_known[group])
+                                    : !lines_lost;
+        any = any || page.made[group][way];
+    }
+    return any;
+}
 
 // The next set of `size` places out of `of`, in order, after places; false
 // after the last.
@@ -1014,16 +1068,18 @@ std::size_t set_count(std::size_t size, std::size_t of, std::size_t most)
     return count;
 }
 
-// The results one byte column may have: every set of the lines in doubt as
-// large as the code has room for is taken as lost with the lines lost, and
-// each column that decodes so is kept once. False when the sets are too
-// many.
-bool column_choices(const parity_page &page, std::size_t column, const bool *lost_base, std::size_t room,
-                    std::vector<std::vector<unsigned char>> &choices)
+// The results one byte column of a group may have: every set of its lines
+// in doubt as large as the code has room for is taken as lost with the
+// lines lost, and each column that decodes so is kept once. False when the
+// sets are too many.
+bool column_choices(const parity_page &page, std::size_t group, std::size_t column, const bool *lost_base,
+                    std::size_t room, std::vector<std::vector<unsigned char>> &choices)
 {
+    std::size_t start = group_start(group);
+    std::size_t count = group_lines(page, group);
     std::vector<std::size_t> doubtful;
-    for (std::size_t line = 0; line < page.count; ++line)
-        if (page.doubt[line] == line_doubt::fixed || page.doubt[line] == line_doubt::letters_whole)
+    for (std::size_t line = 0; line < count; ++line)
+        if (page.doubt[start + line] == line_doubt::fixed || page.doubt[start + line] == line_doubt::letters_whole)
             doubtful.push_back(line);
     std::size_t size = std::min(room, doubtful.size());
     if (size == 0 || set_count(size, doubtful.size(), COLUMN_SETS_MAX) > COLUMN_SETS_MAX)
@@ -1034,14 +1090,14 @@ bool column_choices(const parity_page &page, std::size_t column, const bool *los
     unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
     do {
         bool lost[PARITY_PAGE_LINES];
-        std::memcpy(lost, lost_base, page.count);
+        std::memcpy(lost, lost_base, count);
         for (std::size_t index = 0; index < size; ++index)
             lost[doubtful[places[index]]] = true;
-        std::memcpy(lines, page.taken, page.count * LINE_BYTES);
-        if (!rebuild_column(lines, page.count, column, lost, page.parity, page.parity_known))
+        std::memcpy(lines, page.taken + start * LINE_BYTES, count * LINE_BYTES);
+        if (!rebuild_column(lines, count, column, lost, page.parity[group], page.parity_known[group]))
             continue;
-        std::vector<unsigned char> choice(page.count);
-        for (std::size_t line = 0; line < page.count; ++line)
+        std::vector<unsigned char> choice(count);
+        for (std::size_t line = 0; line < count; ++line)
             choice[line] = lines[line * LINE_BYTES + column];
         if (std::find(choices.begin(), choices.end(), choice) == choices.end())
             choices.push_back(std::move(choice));
@@ -1049,32 +1105,38 @@ bool column_choices(const parity_page &page, std::size_t column, const bool *los
     return !choices.empty();
 }
 
-// The last try of a page's parity: the lines lost stay lost, the fixes and
-// the lines read whole are taken, and each byte column that the code cannot
-// decode so, where more of them are wrong than it finds on its own, is
-// decoded with other sets of them taken as lost too. The columns' results
-// are combined until one gives the page's check, into lines.
-bool rebuild_by_columns(const parity_page &page, unsigned char *lines)
+// The last try of a group's parity, the page's other lines standing in
+// lines: the group's lines lost stay lost, its fixes and lines read whole
+// are taken, and each byte column that the code cannot decode so, where
+// more of them are wrong than it finds on its own, is decoded with other
+// sets of them taken as lost too. The columns' results are combined until
+// one gives the page's check, in lines.
+bool rebuild_by_columns(const parity_page &page, std::size_t group, unsigned char *lines)
 {
+    if (!page.has_parity[group])
+        return false;
+    std::size_t start = group_start(group);
+    std::size_t count = group_lines(page, group);
     bool lost_base[PARITY_PAGE_LINES] = {};
     std::size_t erased = 0;
-    for (std::size_t line = 0; line < page.count; ++line) {
-        lost_base[line] = page.doubt[line] == line_doubt::lost;
+    for (std::size_t line = 0; line < count; ++line) {
+        lost_base[line] = page.doubt[start + line] == line_doubt::lost;
         erased += lost_base[line] ? 1 : 0;
     }
-    for (bool known : page.parity_known)
+    for (bool known : page.parity_known[group])
         erased += known ? 0 : 1;
     if (erased >= PARITY_LINES)
         return false;
-    std::memcpy(lines, page.taken, page.count * LINE_BYTES);
+    unsigned char *group_lines_at = lines + start * LINE_BYTES;
+    std::memcpy(group_lines_at, page.taken + start * LINE_BYTES, count * LINE_BYTES);
     std::vector<std::size_t> open_columns;
     std::vector<std::vector<std::vector<unsigned char>>> choices;
     std::size_t combinations = 1;
     for (std::size_t column = 0; column < LINE_BYTES; ++column) {
-        if (rebuild_column(lines, page.count, column, lost_base, page.parity, page.parity_known))
+        if (rebuild_column(group_lines_at, count, column, lost_base, page.parity[group], page.parity_known[group]))
             continue;
         std::vector<std::vector<unsigned char>> &column_results = choices.emplace_back();
-        if (!column_choices(page, column, lost_base, PARITY_LINES - erased, column_results))
+        if (!column_choices(page, group, column, lost_base, PARITY_LINES - erased, column_results))
             return false;
         open_columns.push_back(column);
         combinations *= column_results.size();
@@ -1084,9 +1146,9 @@ bool rebuild_by_columns(const parity_page &page, unsigned char *lines)
     std::vector<std::size_t> picked(open_columns.size());
     for (;;) {
         for (std::size_t index = 0; index < open_columns.size(); ++index)
-            for (std::size_t line = 0; line < page.count; ++line)
-                lines[line * LINE_BYTES + open_columns[index]] = choices[index][picked[index]][line];
-        if (target_met(*page.target, lines, page.count))
+            for (std::size_t line = 0; line < count; ++line)
+                group_lines_at[line * LINE_BYTES + open_columns[index]] = choices[index][picked[index]][line];
+        if (target_met(page.target, lines, page.count))
             return true;
         std::size_t index = 0;
         while (index < picked.size() && ++picked[index] == choices[index].size())
@@ -1096,30 +1158,81 @@ bool rebuild_by_columns(const parity_page &page, unsigned char *lines)
     }
 }
 
+// The place of group's way in a combination of the groups' ways.
+std::size_t power_of_ways(std::size_t group)
+{
+    std::size_t power = 1;
+    for (std::size_t index = 0; index < group; ++index)
+        power *= REBUILD_WAY_COUNT;
+    return power;
+}
+
+// Puts the groups' lines rebuilt the ways that combination (one way a group,
+// the first group's in the lowest place) names into lines, but for group
+// left_out; false when a way named gave none.
+bool combine_ways(const parity_page &page, std::size_t combination, std::size_t left_out, unsigned char *lines)
+{
+    for (std::size_t group = 0; group < page.group_count; ++group, combination /= REBUILD_WAY_COUNT) {
+        std::size_t way = combination % REBUILD_WAY_COUNT;
+        if (group == left_out)
+            continue;
+        if (!page.made[group][way])
+            return false;
+        std::memcpy(lines + group_start(group) * LINE_BYTES, page.rebuilt[group][way],
+                    group_lines(page, group) * LINE_BYTES);
+    }
+    return true;
+}
+
+// The page's lines from its groups rebuilt from their parity lines, when
+// they give the page's check (page_target): every way of one group with
+// every way of the others, and last each group column by column
+// (rebuild_by_columns) with every way of the others.
+bool rebuild_lines(parity_page &page, unsigned char *lines)
+{
+    for (std::size_t group = 0; group < page.group_count; ++group)
+        if (!rebuild_group(page, group) && !page.has_parity[group])
+            return false;
+    std::size_t combinations = 1;
+    for (std::size_t group = 0; group < page.group_count; ++group)
+        combinations *= REBUILD_WAY_COUNT;
+    for (std::size_t combination = 0; combination < combinations; ++combination)
+        if (combine_ways(page, combination, page.group_count, lines) && target_met(page.target, lines, page.count))
+            return true;
+    for (std::size_t group = 0; group < page.group_count; ++group)
+        for (std::size_t combination = 0; combination < combinations; ++combination)
+            if (combination / power_of_ways(group) % REBUILD_WAY_COUNT == 0 &&
+                combine_ways(page, combination, group, lines) && rebuild_by_columns(page, group, lines))
+                return true;
+    return false;
+}
+
 // The page's lines rebuilt from its parity lines, when the result gives the
-// page's own check: first with every line in doubt taken as lost, then with
-// the fixes taken as made, then also with the lines in doubt whose letters
-// were read whole taken as read, so that more lines lost than the parity
-// lines can rebuild still leave a chance, and the code's spare room mends
-// a wrong one; last column by column (rebuild_by_columns). A line that
-// changes goes to settled; nothing does when the page is not rebuilt, nor
-// when a missing line has no placeholder in FIXED to put it in.
+// page's own check (rebuild_lines). A line that changes goes to settled;
+// nothing does when the page is not rebuilt, nor when a missing line has no
+// placeholder in FIXED to put it in.
 bool rebuild_from_parity(const listing_check &check, const std::vector<parity_line> &parity_read,
                          const page_record &page, std::vector<settled_line> &settled)
 {
-    page_target target{&page, &check};
     std::uint64_t first = page.first_line - FIRST_LINE_NUMBER;
     std::uint64_t last = page.last_line - FIRST_LINE_NUMBER;
     auto count = static_cast<std::size_t>(last - first + 1);
-    if (!check.kept_all || !parity_available() || count > PARITY_PAGE_LINES || last >= check.line_count)
+    if (!check.kept_all || !parity_available() || count > PAGE_PARITY_LINES_MAX || last >= check.line_count)
         return false;
     auto taken = std::make_unique<parity_page>();
     taken->count = count;
-    taken->target = &target;
-    if (read_page_parity(parity_read, page.page, taken->parity, taken->parity_known) == 0)
+    taken->group_count = (count + PARITY_PAGE_LINES - 1) / PARITY_PAGE_LINES;
+    taken->target = {&page, &check};
+    bool parity_read_here = false;
+    for (std::size_t group = 0; group < taken->group_count; ++group) {
+        taken->has_parity[group] =
+            read_page_parity(parity_read, page.page, group, taken->parity[group], taken->parity_known[group]) > 0;
+        parity_read_here = parity_read_here || taken->has_parity[group];
+    }
+    if (!parity_read_here)
         return false;
     line_doubt *doubt = taken->doubt;
-    const open_line *open_of[PARITY_PAGE_LINES] = {};
+    const open_line *open_of[PAGE_PARITY_LINES_MAX] = {};
     for (std::size_t line = 0; line < count; ++line) {
         std::memcpy(taken->taken + line * LINE_BYTES, check.kept[first + line].data(), LINE_BYTES);
         if (missing_run_of(check, first + line) != nullptr)
@@ -1138,21 +1251,8 @@ bool rebuild_from_parity(const listing_check &check, const std::vector<parity_li
             doubt[line] = line_doubt::letters_whole;
         }
     }
-    unsigned char lines[PARITY_PAGE_LINES * LINE_BYTES];
-    bool rebuilt_page = false;
-    // Each try takes the lines up to and including the doubt it names as
-    // they stand.
-    for (line_doubt taken_up_to : {line_doubt::known, line_doubt::fixed, line_doubt::letters_whole}) {
-        bool lost[PARITY_PAGE_LINES] = {};
-        for (std::size_t line = 0; line < count; ++line)
-            lost[line] = doubt[line] > taken_up_to;
-        std::memcpy(lines, taken->taken, count * LINE_BYTES);
-        rebuilt_page =
-            rebuild_page(lines, count, lost, taken->parity, taken->parity_known) && target_met(target, lines, count);
-        if (rebuilt_page)
-            break;
-    }
-    if (!rebuilt_page && !rebuild_by_columns(*taken, lines))
+    unsigned char lines[PAGE_PARITY_LINES_MAX * LINE_BYTES];
+    if (!rebuild_lines(*taken, lines))
         return false;
     std::vector<settled_line> rebuilt;
     for (std::size_t line = 0; line < count; ++line) {
