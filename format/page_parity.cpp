@@ -86,7 +86,18 @@ struct mend_search {
     parity_line line;
 };
 
-void try_edit(const char *text, std::size_t length, mend_search &search);
+void try_edit(const char *text, std::size_t length, mend_search &search)
+{
+    parity_line read;
+    if (read_parity_line(text, length, read) != parity_reading::parity)
+        return;
+    if (!search.found)
+        search.line = read;
+    else if (read.page != search.line.page || read.index != search.line.index ||
+             std::memcmp(read.bytes, search.line.bytes, LINE_BYTES) != 0)
+        search.several = true;
+    search.found = true;
+}
 
 } // namespace
 
@@ -174,23 +185,6 @@ parity_reading read_parity_line(const char *line, std::size_t length, parity_lin
     read = found;
     return parity_reading::parity;
 }
-
-namespace {
-
-void try_edit(const char *text, std::size_t length, mend_search &search)
-{
-    parity_line read;
-    if (read_parity_line(text, length, read) != parity_reading::parity)
-        return;
-    if (!search.found)
-        search.line = read;
-    else if (read.page != search.line.page || read.index != search.line.index ||
-             std::memcmp(read.bytes, search.line.bytes, LINE_BYTES) != 0)
-        search.several = true;
-    search.found = true;
-}
-
-} // namespace
 
 parity_reading mend_parity_line(const char *line, std::size_t length, parity_line &read)
 {

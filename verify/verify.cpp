@@ -1366,7 +1366,7 @@ std::vector<page_record> with_pages_unread(const listing_check &check)
     if (page_lines == 0)
         return pages;
     std::uint32_t page_count = check.pages.front().page_count;
-    std::uint64_t listing_last = FIRST_LINE_NUMBER - 1 + (check.byte_count + LINE_BYTES - 1) / LINE_BYTES;
+    std::uint64_t listing_last = FIRST_LINE_NUMBER - 1 + listing_lines(check);
     for (std::uint32_t page = 1; page <= page_count; ++page) {
         std::uint64_t first = FIRST_LINE_NUMBER + (page - 1) * page_lines;
         if (first > listing_last)
