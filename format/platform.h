@@ -126,6 +126,23 @@ void platform_restart_with_variable(const char *name, const char *value, char **
 // and unmapping memory.
 void platform_keep_large_blocks();
 
+// Starts a worker: a copy of this process that runs work(context) and ends
+// with the status it returns, its standard streams and open descriptors
+// shared with this one. It ends without writing what it buffered: a stream
+// it writes, it flushes itself. Work read side by side in processes of their own
+// does not wait on one process's memory, as threads of the engine do.
+// Returns the worker's id, or -1 with *error set (on Windows, always: the
+// caller does the work itself).
+long platform_start_worker(int (*work)(void *), void *context, int *error);
+
+// Waits for a worker to end. Returns the status it ended with, or -1 when
+// it was stopped by a signal.
+int platform_wait_worker(long worker);
+
+// Makes a pipe between this process and its workers, ends[0] read from and
+// ends[1] written to. Returns 0 or the reason it failed (on Windows, always).
+int platform_pipe(int *ends);
+
 // The processors this process may run on (a narrower set where it was
 // started on some of them only), at least 1.
 unsigned platform_core_count();

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 long platform_read(int descriptor, char *buffer, std::size_t size, int *error)
@@ -473,6 +474,34 @@ void platform_keep_large_blocks()
     constexpr int LARGE_BLOCK = 32 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
     mallopt(M_TRIM_THRESHOLD, 4 * LARGE_BLOCK);
+}
+
+long platform_start_worker(int (*work)(void *), void *context, int *error)
+{
+    pid_t worker = fork();
+    if (worker < 0) {
+        *error = errno;
+        return -1;
+    }
+    if (worker == 0) {
+        // What this process buffered is written by this process alone.
+        _exit(work(context));
+    }
+    return worker;
+}
+
+int platform_wait_worker(long worker)
+{
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(worker), &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int platform_pipe(int *ends)
+{
+    return pipe(ends) == 0 ? 0 : errno;
 }
 
 unsigned platform_core_count()

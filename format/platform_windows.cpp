@@ -691,6 +691,26 @@ void platform_keep_large_blocks()
 {
 }
 
+long platform_start_worker(int (*work)(void *), void *context, int *error)
+{
+    (void)work;
+    (void)context;
+    *error = ENOSYS;
+    return -1;
+}
+
+int platform_wait_worker(long worker)
+{
+    (void)worker;
+    return -1;
+}
+
+int platform_pipe(int *ends)
+{
+    (void)ends;
+    return ENOSYS;
+}
+
 unsigned platform_core_count()
 {
     DWORD_PTR process_mask = 0;

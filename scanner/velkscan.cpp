@@ -2,6 +2,7 @@
 
 #include "format.h"
 #include "frame.h"
+#include "listing.h"
 #include "velkfix.h"
 #include "verify.h"
 
@@ -10,12 +11,12 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -48,6 +49,8 @@ constexpr int DPI_MIN = 100;
 constexpr int DPI_MAX = 1200;
 constexpr char PDF_MARK[] = "%PDF-";
 constexpr char STANDARD_INPUT_NAME[] = "-";
+// The job indexes taken from the workers' pipe at a time.
+constexpr std::size_t PIPE_MESSAGES = 256;
 
 // One page to read: page index of files[file].
 struct page_job {
@@ -57,30 +60,40 @@ struct page_job {
 
 // What a page gave: the text read, with the engine's doubts about it (their
 // typed lines counted from 1 at the page's first line), or that its image
-// could not be made.
+// could not be made, or that its reader stopped before it.
 struct page_reading {
     std::string text;
     std::vector<engine_doubt> doubts;
     bool failed = false;
+    bool lost = false;
 };
 
 // An alternative the engine gives less than this share of what it read is
 // no doubt worth a try.
 constexpr float DOUBT_SHARE_MIN = 0.001F;
 
-// What the reading threads share: the pages, where each puts what it read,
-// and the next page to take.
+// How a worker ends.
+constexpr int READER_DONE = 0;
+constexpr int READER_WRITE_FAILED = 4;
+
+// What the readers share: the engine, the pages, and where each puts what
+// it read. A reader reads every reader_count-th job from its own first. One
+// in a worker process, with its copy of the engine, writes each page read
+// to its results file and the job's index to progress_end; one in this
+// process, without a results file, puts it into readings and tells the
+// progress itself.
 struct reading_run {
+    tesseract::TessBaseAPI *engine = nullptr;
     const std::vector<page_file> *files = nullptr;
     const std::vector<page_job> *jobs = nullptr;
     std::vector<page_reading> *readings = nullptr;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> engine_failed{false};
-    // poppler draws one page at a time.
-    std::mutex pdf_lock;
+    std::size_t reader_count = 1;
+    // The reader being started.
+    std::size_t reader = 0;
+    std::FILE *results = nullptr;
+    int progress_end = -1;
     // One line of progress a page when standard error is a terminal.
     bool progress = false;
-    std::mutex progress_lock;
     std::size_t pages_done = 0;
 };
 
@@ -149,12 +162,11 @@ bool take_page_file(page_file &file)
 }
 
 // The page of a job as an image, and the resolution it was scanned at.
-Pix *page_image(reading_run &run, const page_job &job, int *dpi)
+Pix *page_image(const reading_run &run, const page_job &job, int *dpi)
 {
     const page_file &file = (*run.files)[job.file];
     *dpi = PAGE_DPI;
     if (file.pdf) {
-        std::lock_guard<std::mutex> lock(run.pdf_lock);
         return draw_pdf_page(file, job.index);
     }
     Pix *image = pixReadMem(reinterpret_cast<const l_uint8 *>(file.bytes.data()), file.bytes.size());
@@ -165,7 +177,6 @@ Pix *page_image(reading_run &run, const page_job &job, int *dpi)
 
 void report_progress(reading_run &run, const page_job &job)
 {
-    std::lock_guard<std::mutex> lock(run.progress_lock);
     ++run.pages_done;
     if (!run.progress)
         return;
@@ -209,11 +220,23 @@ void take_doubts(const tesseract::ResultIterator &symbols, const char *read, std
     }
 }
 
+// A line of the image being read: its line in the reading, counting from
+// 1, where its text starts there, and its box on the image.
+struct line_read {
+    std::uint64_t line = 0;
+    std::size_t start = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // The text of the page or region as the engine read it, words parted by a
-// space and each line ended, after what reading already holds, with the
-// alternatives it weighed for each character: their lines go on from the
-// lines before.
-void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
+// space and each line ended, after what reading already holds; with
+// with_doubts, the alternatives it weighed for each character, their lines
+// going on from the lines before. Each line's place and box go to lines.
+void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading, bool with_doubts,
+                  std::vector<line_read> &lines)
 {
     std::unique_ptr<tesseract::ResultIterator> symbols(engine.GetIterator());
     if (symbols == nullptr || symbols->Empty(tesseract::RIL_SYMBOL))
@@ -221,11 +244,16 @@ void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
     std::uint64_t line = 1 + static_cast<std::uint64_t>(std::count(reading.text.begin(), reading.text.end(), '\n'));
     std::size_t line_start = reading.text.size();
     do {
+        if (symbols->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            line_read &read = lines.emplace_back(line_read{line, line_start});
+            symbols->BoundingBox(tesseract::RIL_TEXTLINE, &read.left, &read.top, &read.right, &read.bottom);
+        }
         if (symbols->IsAtBeginningOf(tesseract::RIL_WORD) && reading.text.size() > line_start)
             reading.text += ' ';
         std::unique_ptr<char[]> symbol(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
         if (symbol != nullptr) {
-            take_doubts(*symbols, symbol.get(), line, reading.text.size() - line_start, reading.doubts);
+            if (with_doubts)
+                take_doubts(*symbols, symbol.get(), line, reading.text.size() - line_start, reading.doubts);
             reading.text += symbol.get();
         }
         if (symbols->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL)) {
@@ -238,30 +266,133 @@ void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading)
         reading.text += '\n';
 }
 
+// Whether a line read checks: a listing line whose checksum is right.
+bool line_checks(const char *line, std::size_t length)
+{
+    char text[LINE_BUFFER_SIZE];
+    length = std::min(length, LINE_BUFFER_SIZE - 1);
+    std::memcpy(text, line, length);
+    text[length] = '\0';
+    char group_text[LINE_BUFFER_SIZE];
+    const char *number_end = nullptr;
+    std::uint32_t number = parse_decimal(text, &number_end);
+    return check_listing_line(number, number_end, group_text) == 0;
+}
+
+// Whether the check may want the engine's alternatives for a line read: a
+// listing line that does not check. The check reads a good line, a page
+// header and a parity line without them.
+bool wants_doubts(const char *line, std::size_t length)
+{
+    char text[LINE_BUFFER_SIZE];
+    length = std::min(length, LINE_BUFFER_SIZE - 1);
+    std::memcpy(text, line, length);
+    text[length] = '\0';
+    typed_line typed;
+    return classify_line(text, length, typed) == line_kind::listing && !line_checks(text, length);
+}
+
+// A line read again alone is cut this share of its height wider on every
+// side: room for strokes the first box clipped, short of the next line.
+constexpr int LINE_MARGIN_SHARE = 4;
+
+// Reads line of image again alone, weighing the engine's alternatives, into
+// again.
+void read_line_again(tesseract::TessBaseAPI &engine, Pix *image, const line_read &line, page_reading &again)
+{
+    int margin = (line.bottom - line.top) / LINE_MARGIN_SHARE;
+    int left = std::max(0, line.left - margin);
+    int top = std::max(0, line.top - margin);
+    int right = std::min(static_cast<int>(pixGetWidth(image)), line.right + margin);
+    int bottom = std::min(static_cast<int>(pixGetHeight(image)), line.bottom + margin);
+    engine.SetRectangle(left, top, right - left, bottom - top);
+    std::vector<line_read> lines;
+    if (engine.Recognize(nullptr) == 0)
+        take_symbols(engine, again, true, lines);
+}
+
+// What the second reading of a line in doubt (again, one line) leaves of
+// the first (first, its text with its LF): the second when it checks, with
+// its alternatives; else the first, with those alternatives that stand
+// where the two readings agree.
+std::string_view settle_line_doubts(std::string_view first, std::uint64_t line, const page_reading &again,
+                                    std::vector<engine_doubt> &doubts)
+{
+    bool one_line = again.text.size() > 1 && again.text.find('\n') == again.text.size() - 1;
+    bool second = one_line && line_checks(again.text.data(), again.text.size() - 1);
+    std::string_view kept = second ? std::string_view(again.text) : first;
+    for (engine_doubt doubt : again.doubts) {
+        bool agreed = doubt.place < kept.size() && again.text.size() == kept.size() &&
+                      again.text[doubt.place] == kept[doubt.place];
+        if (!agreed)
+            continue;
+        doubt.typed_number = line;
+        doubts.push_back(doubt);
+    }
+    return kept;
+}
+
+// The engine's alternatives for the lines of image, read into reading from
+// lines' first. Weighing them on every line costs a tenth of the reading,
+// and a clean page has no line in doubt: each listing line that does not
+// check is read again alone with them. The second reading is taken when it
+// checks.
+void take_line_doubts(tesseract::TessBaseAPI &engine, Pix *image, const std::vector<line_read> &lines,
+                      page_reading &reading)
+{
+    if (lines.empty())
+        return;
+    std::string read = reading.text.substr(lines.front().start);
+    std::size_t offset = lines.front().start;
+    reading.text.resize(offset);
+    bool weighing = false;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const line_read &line = lines[index];
+        std::size_t end = index + 1 < lines.size() ? lines[index + 1].start - offset : read.size();
+        std::string_view first(read.data() + line.start - offset, end - (line.start - offset));
+        if (first.empty() || !wants_doubts(first.data(), first.size() - 1)) {
+            reading.text += first;
+            continue;
+        }
+        if (!weighing) {
+            engine.SetVariable("lstm_choice_mode", "2");
+            engine.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            weighing = true;
+        }
+        page_reading again;
+        read_line_again(engine, image, line, again);
+        reading.text += settle_line_doubts(first, line.line, again, reading.doubts);
+    }
+    if (weighing) {
+        engine.SetVariable("lstm_choice_mode", "0");
+        engine.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    }
+}
+
 // Reads a prepared image, scanned at dpi, with the thread's engine, after
 // what reading holds.
 void read_image(tesseract::TessBaseAPI &engine, Pix *image, int dpi, page_reading &reading)
 {
     engine.SetImage(image);
     engine.SetSourceResolution(dpi);
+    std::vector<line_read> lines;
     if (engine.Recognize(nullptr) == 0)
-        take_symbols(engine, reading);
+        take_symbols(engine, reading, false, lines);
+    take_line_doubts(engine, image, lines, reading);
     engine.Clear();
 }
 
-// Prepares and reads one page with the thread's engine.
-void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job_index)
+// Prepares and reads one page with the reader's engine.
+page_reading read_page(const reading_run &run, tesseract::TessBaseAPI &engine, const page_job &job)
 {
-    const page_job &job = (*run.jobs)[job_index];
-    page_reading &reading = (*run.readings)[job_index];
+    page_reading reading;
     int dpi = PAGE_DPI;
     Pix *image = page_image(run, job, &dpi);
     Pix *prepared = image != nullptr ? prepare_page(image, dpi) : nullptr;
     pixDestroy(&image);
     if (prepared == nullptr) {
         reading.failed = true;
-        report_progress(run, job);
-        return;
+        return reading;
     }
     page_region regions[PAGE_REGIONS_MAX];
     std::size_t region_count = find_page_regions(prepared, dpi, regions);
@@ -279,43 +410,153 @@ void read_page(reading_run &run, tesseract::TessBaseAPI &engine, std::size_t job
         pixDestroy(&cut);
     }
     pixDestroy(&prepared);
-    report_progress(run, job);
+    return reading;
 }
 
-// One reading thread: an engine of its own, told what a listing page holds,
-// reads pages until none is left.
-void read_pages(reading_run &run)
+static_assert(std::is_trivially_copyable_v<engine_doubt>, "doubts are written as they are held");
+
+// A page read, as a worker writes it for this process: its sizes, its text
+// and its doubts.
+bool write_reading(std::FILE *file, const page_reading &reading)
 {
-    tesseract::TessBaseAPI engine;
-    if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
-        run.engine_failed = true;
-        return;
-    }
+    std::uint64_t sizes[] = {reading.failed ? 1U : 0U, reading.text.size(), reading.doubts.size()};
+    return std::fwrite(sizes, sizeof sizes, 1, file) == 1 &&
+           std::fwrite(reading.text.data(), 1, reading.text.size(), file) == reading.text.size() &&
+           std::fwrite(reading.doubts.data(), sizeof(engine_doubt), reading.doubts.size(), file) ==
+               reading.doubts.size();
+}
+
+// Reads back what write_reading wrote; false where the worker stopped
+// before it.
+bool read_reading(std::FILE *file, page_reading &reading)
+{
+    std::uint64_t sizes[3] = {};
+    if (std::fread(sizes, sizeof sizes, 1, file) != 1)
+        return false;
+    reading.failed = sizes[0] != 0;
+    reading.text.resize(sizes[1]);
+    reading.doubts.resize(sizes[2]);
+    return std::fread(reading.text.data(), 1, reading.text.size(), file) == reading.text.size() &&
+           std::fread(reading.doubts.data(), sizeof(engine_doubt), reading.doubts.size(), file) ==
+               reading.doubts.size();
+}
+
+// Starts an engine told what a listing page holds. False when it has no
+// model to read with.
+bool start_engine(tesseract::TessBaseAPI &engine)
+{
+    if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        return false;
     engine.SetVariable("debug_file", "/dev/null");
     engine.SetVariable("tessedit_char_whitelist", ENGINE_WHITELIST);
-    // The engine's own alternatives for each character, with their
-    // probabilities, for the check's search.
-    engine.SetVariable("lstm_choice_mode", "2");
     // The page is one block of dark lines on light paper in one face: no
     // layout to analyse, and no line to try again inverted.
     engine.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     engine.SetVariable("tessedit_do_invert", "0");
-    for (std::size_t job = run.next++; job < run.jobs->size() && !run.engine_failed; job = run.next++)
-        read_page(run, engine, job);
-    engine.End();
+    return true;
 }
 
-// Reads every page on every core, each thread taking the next page left.
-void read_all_pages(reading_run &run)
+// One reader (context: its reading_run) reads its share of the pages.
+// Returns how it ended.
+int read_share(void *context)
 {
-    std::size_t threads = platform_core_count();
-    threads = std::min(threads, run.jobs->size());
-    std::vector<std::thread> readers;
-    for (std::size_t index = 1; index < threads; ++index)
-        readers.emplace_back(read_pages, std::ref(run));
-    read_pages(run);
-    for (std::thread &reader : readers)
-        reader.join();
+    reading_run &run = *static_cast<reading_run *>(context);
+    for (std::size_t job = run.reader; job < run.jobs->size(); job += run.reader_count) {
+        page_reading reading = read_page(run, *run.engine, (*run.jobs)[job]);
+        if (run.results == nullptr) {
+            (*run.readings)[job] = std::move(reading);
+            report_progress(run, (*run.jobs)[job]);
+            continue;
+        }
+        auto done = static_cast<std::uint32_t>(job);
+        if (!write_reading(run.results, reading) ||
+            platform_write(run.progress_end, reinterpret_cast<const char *>(&done), sizeof done) != 0)
+            return READER_WRITE_FAILED;
+    }
+    return run.results == nullptr || std::fflush(run.results) == 0 ? READER_DONE : READER_WRITE_FAILED;
+}
+
+// The progress of the workers: each page's job index as its worker ends
+// it, until the last worker has ended.
+void follow_workers(reading_run &run, int progress_start)
+{
+    std::uint32_t done[PIPE_MESSAGES];
+    std::size_t held = 0;
+    long count = 0;
+    int error = 0;
+    while ((count = platform_read(progress_start, reinterpret_cast<char *>(done) + held, sizeof done - held, &error)) >
+           0) {
+        held += static_cast<std::size_t>(count);
+        std::size_t whole = held / sizeof done[0];
+        for (std::size_t index = 0; index < whole; ++index)
+            if (done[index] < run.jobs->size())
+                report_progress(run, (*run.jobs)[done[index]]);
+        held -= whole * sizeof done[0];
+        std::memmove(done, reinterpret_cast<char *>(done) + whole * sizeof done[0], held);
+    }
+}
+
+// What a worker read, into the readings of its share; a page it did not
+// give is lost.
+void take_worker_readings(reading_run &run, std::size_t reader, std::FILE *results)
+{
+    std::rewind(results);
+    bool whole = true;
+    for (std::size_t job = reader; job < run.jobs->size(); job += run.reader_count) {
+        page_reading &reading = (*run.readings)[job];
+        whole = whole && read_reading(results, reading);
+        reading.lost = !whole;
+    }
+}
+
+// Reads every page on every core, each core's share in a worker process
+// with a copy of the engine started here, so that the model is loaded once;
+// where no worker can be started, in this process. Returns false when the
+// engine cannot start.
+bool read_all_pages(reading_run &run)
+{
+    tesseract::TessBaseAPI engine;
+    if (!start_engine(engine))
+        return false;
+    run.engine = &engine;
+    std::size_t readers = std::min<std::size_t>(platform_core_count(), run.jobs->size());
+    int ends[2] = {-1, -1};
+    std::vector<long> workers;
+    std::vector<std::FILE *> results;
+    if (readers > 1 && platform_pipe(ends) == 0) {
+        run.reader_count = readers;
+        run.progress_end = ends[1];
+        for (run.reader = 0; run.reader < readers; ++run.reader) {
+            int error = 0;
+            run.results = std::tmpfile();
+            long worker = run.results != nullptr ? platform_start_worker(read_share, &run, &error) : -1;
+            if (worker < 0) {
+                if (run.results != nullptr)
+                    (void)std::fclose(run.results);
+                break;
+            }
+            workers.push_back(worker);
+            results.push_back(run.results);
+        }
+        platform_close(ends[1]);
+    }
+    // The shares of workers that could not be started are read here.
+    if (workers.empty())
+        run.reader_count = 1;
+    run.results = nullptr;
+    for (run.reader = workers.size(); run.reader < run.reader_count; ++run.reader)
+        read_share(&run);
+    if (!workers.empty()) {
+        follow_workers(run, ends[0]);
+        platform_close(ends[0]);
+    }
+    for (std::size_t reader = 0; reader < workers.size(); ++reader) {
+        platform_wait_worker(workers[reader]);
+        take_worker_readings(run, reader, results[reader]);
+        (void)std::fclose(results[reader]);
+    }
+    engine.End();
+    return true;
 }
 
 // Writes the text read to name. Returns false after a reported failure.
@@ -406,16 +647,16 @@ int run_velkscan(int argc, char **argv)
     run.jobs = &jobs;
     run.readings = &readings;
     run.progress = platform_is_terminal(STANDARD_ERROR);
-    read_all_pages(run);
-    if (run.engine_failed) {
+    if (!read_all_pages(run)) {
         report_line({TOOL, ": cannot start the OCR engine: no English model (tesseract-ocr-eng)"});
         return finish_run(TOOL, 0, true);
     }
     std::string text;
     std::uint64_t lines_before = 0;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
-        if (readings[index].failed) {
-            refuse_file(files[jobs[index].file], "its page image could not be made");
+        if (readings[index].failed || readings[index].lost) {
+            refuse_file(files[jobs[index].file],
+                        readings[index].failed ? "its page image could not be made" : "the OCR engine stopped on it");
             return finish_run(TOOL, 0, true);
         }
         for (engine_doubt doubt : readings[index].doubts) {
