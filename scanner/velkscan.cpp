@@ -415,15 +415,26 @@ page_reading read_page(const reading_run &run, tesseract::TessBaseAPI &engine, c
 
 static_assert(std::is_trivially_copyable_v<engine_doubt>, "doubts are written as they are held");
 
+// Writes count items of size at data, none at all when count is 0 (an
+// empty vector's data may be null).
+bool write_items(std::FILE *file, const void *data, std::size_t size, std::size_t count)
+{
+    return count == 0 || std::fwrite(data, size, count, file) == count;
+}
+
+bool read_items(std::FILE *file, void *data, std::size_t size, std::size_t count)
+{
+    return count == 0 || std::fread(data, size, count, file) == count;
+}
+
 // A page read, as a worker writes it for this process: its sizes, its text
 // and its doubts.
 bool write_reading(std::FILE *file, const page_reading &reading)
 {
     std::uint64_t sizes[] = {reading.failed ? 1U : 0U, reading.text.size(), reading.doubts.size()};
-    return std::fwrite(sizes, sizeof sizes, 1, file) == 1 &&
-           std::fwrite(reading.text.data(), 1, reading.text.size(), file) == reading.text.size() &&
-           std::fwrite(reading.doubts.data(), sizeof(engine_doubt), reading.doubts.size(), file) ==
-               reading.doubts.size();
+    return write_items(file, sizes, sizeof sizes, 1) &&
+           write_items(file, reading.text.data(), 1, reading.text.size()) &&
+           write_items(file, reading.doubts.data(), sizeof(engine_doubt), reading.doubts.size());
 }
 
 // Reads back what write_reading wrote; false where the worker stopped
@@ -431,14 +442,13 @@ bool write_reading(std::FILE *file, const page_reading &reading)
 bool read_reading(std::FILE *file, page_reading &reading)
 {
     std::uint64_t sizes[3] = {};
-    if (std::fread(sizes, sizeof sizes, 1, file) != 1)
+    if (!read_items(file, sizes, sizeof sizes, 1))
         return false;
     reading.failed = sizes[0] != 0;
     reading.text.resize(sizes[1]);
     reading.doubts.resize(sizes[2]);
-    return std::fread(reading.text.data(), 1, reading.text.size(), file) == reading.text.size() &&
-           std::fread(reading.doubts.data(), sizeof(engine_doubt), reading.doubts.size(), file) ==
-               reading.doubts.size();
+    return read_items(file, reading.text.data(), 1, reading.text.size()) &&
+           read_items(file, reading.doubts.data(), sizeof(engine_doubt), reading.doubts.size());
 }
 
 // Starts an engine told what a listing page holds. False when it has no
