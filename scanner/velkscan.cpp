@@ -60,12 +60,12 @@ struct page_job {
 
 // What a page gave: the text read, with the engine's doubts about it (their
 // typed lines counted from 1 at the page's first line), or that its image
-// could not be made, or that its reader stopped before it.
+// could not be made, or why its reader stopped before it.
 struct page_reading {
     std::string text;
     std::vector<engine_doubt> doubts;
     bool failed = false;
-    bool lost = false;
+    const char *lost = nullptr;
 };
 
 // An alternative the engine gives less than this share of what it read is
@@ -506,16 +506,18 @@ void follow_workers(reading_run &run, int progress_start)
     }
 }
 
-// What a worker read, into the readings of its share; a page it did not
-// give is lost.
-void take_worker_readings(reading_run &run, std::size_t reader, std::FILE *results)
+// What a worker that ended with status read, into the readings of its
+// share; a page it did not give is lost.
+void take_worker_readings(reading_run &run, std::size_t reader, std::FILE *results, int status)
 {
     std::rewind(results);
     bool whole = true;
     for (std::size_t job = reader; job < run.jobs->size(); job += run.reader_count) {
         page_reading &reading = (*run.readings)[job];
         whole = whole && read_reading(results, reading);
-        reading.lost = !whole;
+        if (!whole)
+            reading.lost = status == READER_WRITE_FAILED ? "a temporary file could not be written"
+                                                         : "the OCR engine stopped on it";
     }
 }
 
@@ -561,8 +563,8 @@ bool read_all_pages(reading_run &run)
         platform_close(ends[0]);
     }
     for (std::size_t reader = 0; reader < workers.size(); ++reader) {
-        platform_wait_worker(workers[reader]);
-        take_worker_readings(run, reader, results[reader]);
+        int status = platform_wait_worker(workers[reader]);
+        take_worker_readings(run, reader, results[reader], status);
         (void)std::fclose(results[reader]);
     }
     engine.End();
@@ -664,9 +666,9 @@ int run_velkscan(int argc, char **argv)
     std::string text;
     std::uint64_t lines_before = 0;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
-        if (readings[index].failed || readings[index].lost) {
+        if (readings[index].failed || readings[index].lost != nullptr) {
             refuse_file(files[jobs[index].file],
-                        readings[index].failed ? "its page image could not be made" : "the OCR engine stopped on it");
+                        readings[index].failed ? "its page image could not be made" : readings[index].lost);
             return finish_run(TOOL, 0, true);
         }
         for (engine_doubt doubt : readings[index].doubts) {

@@ -2,7 +2,9 @@
 # velkscan's readers: the pages of a PDF read by one worker a core give the
 # same report, text and repaired listing as one reader on one core, in the
 # pages' order; without the engine's model, one line says so and the exit
-# code is 3, on one core or many.
+# code is 3, on one core or many; and a worker that cannot hand back what it
+# read (no file may grow) stops the run with one line and 3, not a listing
+# with its pages missing.
 #
 #   scan_readers.sh BIN_DIR SAMPLE
 #
@@ -51,4 +53,15 @@ for cores in 0 0-3; do
     [ $rc = 3 ] && [ ! -s none.out ] && [ "$(grep -c '^velkscan:' none.err)" = 1 ] &&
         grep -qxF "$expected" none.err || fail "without a model on cores $cores: exit $rc, $(cat none.err)"
 done
+# On one core the pages are read in velkscan's own process.
+[ "$(nproc)" -gt 1 ] || end_tests
+checks=$((checks + 1))
+(
+    ulimit -f 0
+    trap '' XFSZ
+    exec "$bin/velkscan" pages.pdf
+) 2>&1 | cat >stopped.out
+rc=${PIPESTATUS[0]}
+[ $rc = 3 ] && [ "$(cat stopped.out)" = "velkscan: cannot read pages.pdf: a temporary file could not be written" ] ||
+    fail "a worker that cannot write: exit $rc, $(cat stopped.out)"
 end_tests
