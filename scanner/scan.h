@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Pix;
+struct engine_doubt;
 
 // The resolution a PDF's pages are drawn at, and the one taken for an image
 // that does not give its own.
@@ -31,6 +33,21 @@ bool light_is_uneven(Pix *gray);
 // the light is uneven the page is given thresholded (Sauvola), 1-bit; else
 // gray. Returns a new image, or nullptr when leptonica could not make one.
 Pix *prepare_page(Pix *page, int dpi);
+
+// Whether the check may want the engine's alternatives for a line read
+// (without its LF): a listing line that does not check. The check reads a
+// good line, a page header and a parity line without them.
+bool wants_doubts(std::string_view line);
+
+// What a second reading of a line in doubt leaves of the first: first and
+// again are the two readings' texts with their LF, again_doubts the
+// alternatives the engine weighed in the second. Returns the second when it
+// is one line that checks, its alternatives kept; else the first, with
+// those alternatives that stand where the two readings are as long and read
+// the same character. The alternatives kept go to doubts, as of line.
+std::string_view settle_line_doubts(std::string_view first, std::string_view again,
+                                    const std::vector<engine_doubt> &again_doubts, std::uint64_t line,
+                                    std::vector<engine_doubt> &doubts);
 
 // A part of a page image to read on its own, in pixels.
 struct page_region {

@@ -2,7 +2,6 @@
 
 #include "format.h"
 #include "frame.h"
-#include "listing.h"
 #include "velkfix.h"
 #include "verify.h"
 
@@ -266,32 +265,6 @@ void take_symbols(tesseract::TessBaseAPI &engine, page_reading &reading, bool wi
         reading.text += '\n';
 }
 
-// Whether a line read checks: a listing line whose checksum is right.
-bool line_checks(const char *line, std::size_t length)
-{
-    char text[LINE_BUFFER_SIZE];
-    length = std::min(length, LINE_BUFFER_SIZE - 1);
-    std::memcpy(text, line, length);
-    text[length] = '\0';
-    char group_text[LINE_BUFFER_SIZE];
-    const char *number_end = nullptr;
-    std::uint32_t number = parse_decimal(text, &number_end);
-    return check_listing_line(number, number_end, group_text) == 0;
-}
-
-// Whether the check may want the engine's alternatives for a line read: a
-// listing line that does not check. The check reads a good line, a page
-// header and a parity line without them.
-bool wants_doubts(const char *line, std::size_t length)
-{
-    char text[LINE_BUFFER_SIZE];
-    length = std::min(length, LINE_BUFFER_SIZE - 1);
-    std::memcpy(text, line, length);
-    text[length] = '\0';
-    typed_line typed;
-    return classify_line(text, length, typed) == line_kind::listing && !line_checks(text, length);
-}
-
 // A line read again alone is cut this share of its height wider on every
 // side: room for strokes the first box clipped, short of the next line.
 constexpr int LINE_MARGIN_SHARE = 4;
@@ -309,27 +282,6 @@ void read_line_again(tesseract::TessBaseAPI &engine, Pix *image, const line_read
     std::vector<line_read> lines;
     if (engine.Recognize(nullptr) == 0)
         take_symbols(engine, again, true, lines);
-}
-
-// What the second reading of a line in doubt (again, one line) leaves of
-// the first (first, its text with its LF): the second when it checks, with
-// its alternatives; else the first, with those alternatives that stand
-// where the two readings agree.
-std::string_view settle_line_doubts(std::string_view first, std::uint64_t line, const page_reading &again,
-                                    std::vector<engine_doubt> &doubts)
-{
-    bool one_line = again.text.size() > 1 && again.text.find('\n') == again.text.size() - 1;
-    bool second = one_line && line_checks(again.text.data(), again.text.size() - 1);
-    std::string_view kept = second ? std::string_view(again.text) : first;
-    for (engine_doubt doubt : again.doubts) {
-        bool agreed = doubt.place < kept.size() && again.text.size() == kept.size() &&
-                      again.text[doubt.place] == kept[doubt.place];
-        if (!agreed)
-            continue;
-        doubt.typed_number = line;
-        doubts.push_back(doubt);
-    }
-    return kept;
 }
 
 // The engine's alternatives for the lines of image, read into reading from
@@ -350,7 +302,7 @@ void take_line_doubts(tesseract::TessBaseAPI &engine, Pix *image, const std::vec
         const line_read &line = lines[index];
         std::size_t end = index + 1 < lines.size() ? lines[index + 1].start - offset : read.size();
         std::string_view first(read.data() + line.start - offset, end - (line.start - offset));
-        if (first.empty() || !wants_doubts(first.data(), first.size() - 1)) {
+        if (first.empty() || !wants_doubts(first.substr(0, first.size() - 1))) {
             reading.text += first;
             continue;
         }
@@ -361,7 +313,7 @@ void take_line_doubts(tesseract::TessBaseAPI &engine, Pix *image, const std::vec
         }
         page_reading again;
         read_line_again(engine, image, line, again);
-        reading.text += settle_line_doubts(first, line.line, again, reading.doubts);
+        reading.text += settle_line_doubts(first, again.text, again.doubts, line.line, reading.doubts);
     }
     if (weighing) {
         engine.SetVariable("lstm_choice_mode", "0");

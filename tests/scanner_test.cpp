@@ -1,5 +1,7 @@
 #include "scan.h"
 
+#include "verify.h"
+
 #include <leptonica/allheaders.h>
 
 #include <gtest/gtest.h>
@@ -92,5 +94,67 @@ TEST(PageRegions, FindsTwoColumnsBelowTheHeader)
             EXPECT_EQ(regions[2].x + regions[2].width, PAGE_WIDTH);
         }
         pixDestroy(&page);
+    }
+}
+
+// A line in doubt read again: the second reading is taken only when it is
+// one line that checks; else the first stays, with the second's
+// alternatives only where the two read the same.
+TEST(LineDoubts, KeepsTheSecondReadingThatChecksElseTheAlternativesWhereBothAgree)
+{
+    const std::string good = "1000 RTYU RTYU RTYU RTYU RTYU RTYU 34042\n";
+    // The last group's last letter misread, misread otherwise, and a letter
+    // put in.
+    const std::string misread = "1000 RTYU RTYU RTYU RTYU RTYU RTYD 34042\n";
+    const std::string other = "1000 RTYU RTYU RTYU RTYU RTYU RTYC 34042\n";
+    const std::string longer = "1000 RTYU RTYU RTYUU RTYU RTYU RTYU 34042\n";
+    // Alternatives at the misread letter and at the first group's first.
+    const std::vector<engine_doubt> weighed = {{1, 33, 'U', 0.4F, 0.6F}, {1, 5, 'F', 0.1F, 0.9F}};
+    struct doubt_case {
+        const char *name;
+        std::string first;
+        std::string again;
+        std::string kept;
+        std::vector<std::uint32_t> places;
+    };
+    const doubt_case cases[] = {
+        {"a second reading that checks", misread, good, good, {33, 5}},
+        {"the same reading twice", misread, misread, misread, {33, 5}},
+        {"another misreading as long", other, misread, other, {5}},
+        {"a misreading of another length", longer, misread, longer, {}},
+        {"two lines read for one", misread, good + good, misread, {}},
+        {"nothing read again", misread, "", misread, {}},
+    };
+    for (const doubt_case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<engine_doubt> doubts;
+        EXPECT_EQ(settle_line_doubts(test.first, test.again, weighed, 7, doubts), test.kept);
+        ASSERT_EQ(doubts.size(), test.places.size());
+        for (std::size_t index = 0; index < doubts.size(); ++index) {
+            EXPECT_EQ(doubts[index].place, test.places[index]);
+            EXPECT_EQ(doubts[index].typed_number, 7U);
+        }
+    }
+}
+
+// Only a listing line that does not check is read again: not a good line,
+// a page header, a parity line or a line of text.
+TEST(LineDoubts, AreWantedForListingLinesThatDoNotCheck)
+{
+    struct want_case {
+        const char *line;
+        bool wanted;
+    };
+    const want_case cases[] = {
+        {"1000 RTYU RTYU RTYU RTYU RTYU RTYU 34042", false},
+        {"1000 RTYU RTYU RTYU RTYU RTYU RTYD 34042", true},
+        {"1000 RTYU RTYU RTYU RTYU RTYU 34042", true},
+        {"VBNM 1 15 1000 1119 20480 MFTD NTYV HYIG JNUR NKKJ YFCC JIDU CKMI 47763", false},
+        {"MNBV 1 2 RTYU RTYU RTYU RTYU RTYU RTYU 45371", false},
+        {"UUU", false},
+    };
+    for (const want_case &test : cases) {
+        SCOPED_TRACE(test.line);
+        EXPECT_EQ(wants_doubts(test.line), test.wanted);
     }
 }
