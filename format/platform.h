@@ -139,6 +139,12 @@ long platform_start_worker(int (*work)(void *), void *context, int *error);
 // it was stopped by a signal.
 int platform_wait_worker(long worker);
 
+// Memory of size bytes, zeroed, that this process and the workers it starts
+// afterwards share (on Windows, this process's own), or nullptr. Freed by
+// platform_unshare_memory with the same size.
+void *platform_share_memory(std::size_t size);
+void platform_unshare_memory(void *memory, std::size_t size);
+
 // Makes a pipe between this process and its workers, ends[0] read from and
 // ends[1] written to. Returns 0 or the reason it failed (on Windows, always).
 int platform_pipe(int *ends);

@@ -705,6 +705,17 @@ int platform_wait_worker(long worker)
     return -1;
 }
 
+void *platform_share_memory(std::size_t size)
+{
+    return std::calloc(1, size);
+}
+
+void platform_unshare_memory(void *memory, std::size_t size)
+{
+    (void)size;
+    std::free(memory);
+}
+
 int platform_pipe(int *ends)
 {
     (void)ends;

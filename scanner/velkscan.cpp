@@ -10,10 +10,12 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 
@@ -59,12 +61,12 @@ struct page_job {
 
 // What a page gave: the text read, with the engine's doubts about it (their
 // typed lines counted from 1 at the page's first line), or that its image
-// could not be made, or why its reader stopped before it.
+// could not be made; read is false while no reader has given it.
 struct page_reading {
     std::string text;
     std::vector<engine_doubt> doubts;
     bool failed = false;
-    const char *lost = nullptr;
+    bool read = false;
 };
 
 // An alternative the engine gives less than this share of what it read is
@@ -75,20 +77,18 @@ constexpr float DOUBT_SHARE_MIN = 0.001F;
 constexpr int READER_DONE = 0;
 constexpr int READER_WRITE_FAILED = 4;
 
-// What the readers share: the engine, the pages, and where each puts what
-// it read. A reader reads every reader_count-th job from its own first. One
-// in a worker process, with its copy of the engine, writes each page read
-// to its results file and the job's index to progress_end; one in this
-// process, without a results file, puts it into readings and tells the
-// progress itself.
+// What the readers share: the engine, the pages, the next page to take,
+// and where each puts what it read. A reader takes the next page left until
+// none is. One in a worker process, with its copy of the engine, writes each
+// page read, after its job index, to its results file and the job's index
+// to progress_end; one in this process, without a results file, puts it
+// into readings and tells the progress itself.
 struct reading_run {
     tesseract::TessBaseAPI *engine = nullptr;
     const std::vector<page_file> *files = nullptr;
     const std::vector<page_job> *jobs = nullptr;
     std::vector<page_reading> *readings = nullptr;
-    std::size_t reader_count = 1;
-    // The reader being started.
-    std::size_t reader = 0;
+    std::atomic<std::uint32_t> *next_job = nullptr;
     std::FILE *results = nullptr;
     int progress_end = -1;
     // One line of progress a page when standard error is a terminal.
@@ -338,6 +338,7 @@ void read_image(tesseract::TessBaseAPI &engine, Pix *image, int dpi, page_readin
 page_reading read_page(const reading_run &run, tesseract::TessBaseAPI &engine, const page_job &job)
 {
     page_reading reading;
+    reading.read = true;
     int dpi = PAGE_DPI;
     Pix *image = page_image(run, job, &dpi);
     Pix *prepared = image != nullptr ? prepare_page(image, dpi) : nullptr;
@@ -397,6 +398,7 @@ bool read_reading(std::FILE *file, page_reading &reading)
     if (!read_items(file, sizes, sizeof sizes, 1))
         return false;
     reading.failed = sizes[0] != 0;
+    reading.read = true;
     reading.text.resize(sizes[1]);
     reading.doubts.resize(sizes[2]);
     return read_items(file, reading.text.data(), 1, reading.text.size()) &&
@@ -418,21 +420,20 @@ bool start_engine(tesseract::TessBaseAPI &engine)
     return true;
 }
 
-// One reader (context: its reading_run) reads its share of the pages.
+// One reader (context: its reading_run) reads pages until none is left.
 // Returns how it ended.
 int read_share(void *context)
 {
     reading_run &run = *static_cast<reading_run *>(context);
-    for (std::size_t job = run.reader; job < run.jobs->size(); job += run.reader_count) {
+    for (std::uint32_t job = run.next_job->fetch_add(1); job < run.jobs->size(); job = run.next_job->fetch_add(1)) {
         page_reading reading = read_page(run, *run.engine, (*run.jobs)[job]);
         if (run.results == nullptr) {
             (*run.readings)[job] = std::move(reading);
             report_progress(run, (*run.jobs)[job]);
             continue;
         }
-        auto done = static_cast<std::uint32_t>(job);
-        if (!write_reading(run.results, reading) ||
-            platform_write(run.progress_end, reinterpret_cast<const char *>(&done), sizeof done) != 0)
+        if (!write_items(run.results, &job, sizeof job, 1) || !write_reading(run.results, reading) ||
+            platform_write(run.progress_end, reinterpret_cast<const char *>(&job), sizeof job) != 0)
             return READER_WRITE_FAILED;
     }
     return run.results == nullptr || std::fflush(run.results) == 0 ? READER_DONE : READER_WRITE_FAILED;
@@ -458,39 +459,37 @@ void follow_workers(reading_run &run, int progress_start)
     }
 }
 
-// What a worker that ended with status read, into the readings of its
-// share; a page it did not give is lost.
-void take_worker_readings(reading_run &run, std::size_t reader, std::FILE *results, int status)
+// What a worker wrote to results, into the readings of its pages.
+void take_worker_readings(reading_run &run, std::FILE *results)
 {
     std::rewind(results);
-    bool whole = true;
-    for (std::size_t job = reader; job < run.jobs->size(); job += run.reader_count) {
-        page_reading &reading = (*run.readings)[job];
-        whole = whole && read_reading(results, reading);
-        if (!whole)
-            reading.lost = status == READER_WRITE_FAILED ? "a temporary file could not be written"
-                                                         : "the OCR engine stopped on it";
-    }
+    std::uint32_t job = 0;
+    page_reading reading;
+    while (read_items(results, &job, sizeof job, 1) && job < run.jobs->size() && read_reading(results, reading))
+        (*run.readings)[job] = std::move(reading);
 }
 
-// Reads every page on every core, each core's share in a worker process
-// with a copy of the engine started here, so that the model is loaded once;
-// where no worker can be started, in this process. Returns false when the
-// engine cannot start.
-bool read_all_pages(reading_run &run)
+// Reads every page on every core, a worker process a core taking the next
+// page left, each with a copy of the engine started here so that the model
+// is loaded once; where no worker can be started, in this process too.
+// Returns false when the engine cannot start; else *loss says why the pages
+// no reader gave were lost.
+bool read_all_pages(reading_run &run, const char **loss)
 {
     tesseract::TessBaseAPI engine;
     if (!start_engine(engine))
         return false;
     run.engine = &engine;
+    std::atomic<std::uint32_t> own_next{0};
+    void *shared = platform_share_memory(sizeof own_next);
+    run.next_job = shared != nullptr ? new (shared) std::atomic<std::uint32_t>(0) : &own_next;
     std::size_t readers = std::min<std::size_t>(platform_core_count(), run.jobs->size());
     int ends[2] = {-1, -1};
     std::vector<long> workers;
     std::vector<std::FILE *> results;
-    if (readers > 1 && platform_pipe(ends) == 0) {
-        run.reader_count = readers;
+    if (readers > 1 && shared != nullptr && platform_pipe(ends) == 0) {
         run.progress_end = ends[1];
-        for (run.reader = 0; run.reader < readers; ++run.reader) {
+        while (workers.size() < readers) {
             int error = 0;
             run.results = std::tmpfile();
             long worker = run.results != nullptr ? platform_start_worker(read_share, &run, &error) : -1;
@@ -504,21 +503,22 @@ bool read_all_pages(reading_run &run)
         }
         platform_close(ends[1]);
     }
-    // The shares of workers that could not be started are read here.
-    if (workers.empty())
-        run.reader_count = 1;
+    // Short of a worker a core, this process reads too.
     run.results = nullptr;
-    for (run.reader = workers.size(); run.reader < run.reader_count; ++run.reader)
+    if (workers.size() < readers)
         read_share(&run);
     if (!workers.empty()) {
         follow_workers(run, ends[0]);
         platform_close(ends[0]);
     }
+    *loss = "the OCR engine stopped on it";
     for (std::size_t reader = 0; reader < workers.size(); ++reader) {
-        int status = platform_wait_worker(workers[reader]);
-        take_worker_readings(run, reader, results[reader], status);
+        if (platform_wait_worker(workers[reader]) == READER_WRITE_FAILED)
+            *loss = "a temporary file could not be written";
+        take_worker_readings(run, results[reader]);
         (void)std::fclose(results[reader]);
     }
+    platform_unshare_memory(shared, sizeof own_next);
     engine.End();
     return true;
 }
@@ -611,16 +611,16 @@ int run_velkscan(int argc, char **argv)
     run.jobs = &jobs;
     run.readings = &readings;
     run.progress = platform_is_terminal(STANDARD_ERROR);
-    if (!read_all_pages(run)) {
+    const char *loss = nullptr;
+    if (!read_all_pages(run, &loss)) {
         report_line({TOOL, ": cannot start the OCR engine: no English model (tesseract-ocr-eng)"});
         return finish_run(TOOL, 0, true);
     }
     std::string text;
     std::uint64_t lines_before = 0;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
-        if (readings[index].failed || readings[index].lost != nullptr) {
-            refuse_file(files[jobs[index].file],
-                        readings[index].failed ? "its page image could not be made" : readings[index].lost);
+        if (readings[index].failed || !readings[index].read) {
+            refuse_file(files[jobs[index].file], readings[index].failed ? "its page image could not be made" : loss);
             return finish_run(TOOL, 0, true);
         }
         for (engine_doubt doubt : readings[index].doubts) {
