@@ -121,8 +121,8 @@ int platform_bad_descriptor();
 void platform_restart_with_variable(const char *name, const char *value, char **argv);
 
 // Keeps the large blocks that the program frees for its next ones, rather
-// than giving them back to the system at once: threads that each take and
-// free images of many megabytes a page otherwise spend their time mapping
+// than giving them back to the system at once: a reader that takes and
+// frees images of many megabytes a page otherwise spends its time mapping
 // and unmapping memory.
 void platform_keep_large_blocks();
 

@@ -321,7 +321,7 @@ void take_line_doubts(tesseract::TessBaseAPI &engine, Pix *image, const std::vec
     }
 }
 
-// Reads a prepared image, scanned at dpi, with the thread's engine, after
+// Reads a prepared image, scanned at dpi, with the reader's engine, after
 // what reading holds.
 void read_image(tesseract::TessBaseAPI &engine, Pix *image, int dpi, page_reading &reading)
 {
