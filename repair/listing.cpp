@@ -22,20 +22,6 @@ constexpr std::size_t TEXT_LETTERS_WITHOUT_NUMBER = LETTER_COUNT / 2;
 // The most digits of a line number.
 constexpr std::size_t MAX_NUMBER_DIGITS = 10;
 
-// The line as velkcheck reads it, so that every line it takes for good is
-// good here too (text behind the checksum included).
-bool checks_strictly(const char *line, std::uint32_t *number, char *letters)
-{
-    char group_text[LINE_BUFFER_SIZE];
-    const char *number_end = nullptr;
-    *number = parse_decimal(line, &number_end);
-    if (check_listing_line(*number, number_end, group_text) != 0)
-        return false;
-    for (std::size_t group = 0; group < GROUP_COUNT; ++group)
-        std::memcpy(letters + group * GROUP_LENGTH, group_text + group * (GROUP_LENGTH + 1), GROUP_LENGTH);
-    return true;
-}
-
 bool in_listing_range(std::uint32_t number)
 {
     return number >= FIRST_LINE_NUMBER && number <= LAST_LINE_NUMBER;
@@ -980,6 +966,18 @@ bool settles_now(const listing_state &state)
 }
 
 } // namespace
+
+bool checks_strictly(const char *line, std::uint32_t *number, char *letters)
+{
+    char group_text[LINE_BUFFER_SIZE];
+    const char *number_end = nullptr;
+    *number = parse_decimal(line, &number_end);
+    if (check_listing_line(*number, number_end, group_text) != 0)
+        return false;
+    for (std::size_t group = 0; group < GROUP_COUNT; ++group)
+        std::memcpy(letters + group * GROUP_LENGTH, group_text + group * (GROUP_LENGTH + 1), GROUP_LENGTH);
+    return true;
+}
 
 line_kind classify_line(const char *line, std::size_t length, typed_line &typed)
 {

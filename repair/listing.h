@@ -184,6 +184,11 @@ struct line_verdict {
     std::size_t letter_count = 0;
 };
 
+// Whether line (NUL-terminated) is good as velkcheck reads it, so that
+// every line it takes for good is good here too (text behind the checksum
+// included): its number to *number and its 24 letters to letters.
+bool checks_strictly(const char *line, std::uint32_t *number, char *letters);
+
 // Sorts a typed line (as read_input_line delivers its first piece) into a
 // blank line, a listing line, a printed page's header or parity line or a
 // line of text, and reads its fields into typed. This is the one place

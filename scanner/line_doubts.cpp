@@ -8,17 +8,22 @@
 
 namespace {
 
-// Whether a line read checks: a listing line whose checksum is right.
-bool line_checks(std::string_view line)
+// line as a NUL-terminated text in text, of LINE_BUFFER_SIZE characters:
+// its length.
+std::size_t terminated(std::string_view line, char *text)
 {
-    char text[LINE_BUFFER_SIZE];
     std::size_t length = std::min(line.size(), LINE_BUFFER_SIZE - 1);
     std::memcpy(text, line.data(), length);
     text[length] = '\0';
-    char group_text[LINE_BUFFER_SIZE];
-    const char *number_end = nullptr;
-    std::uint32_t number = parse_decimal(text, &number_end);
-    return check_listing_line(number, number_end, group_text) == 0;
+    return length;
+}
+
+// Whether a line read (NUL-terminated) is a good listing line.
+bool line_checks(const char *text)
+{
+    std::uint32_t number = 0;
+    char letters[LETTER_COUNT];
+    return checks_strictly(text, &number, letters);
 }
 
 } // namespace
@@ -26,19 +31,22 @@ bool line_checks(std::string_view line)
 bool wants_doubts(std::string_view line)
 {
     char text[LINE_BUFFER_SIZE];
-    std::size_t length = std::min(line.size(), LINE_BUFFER_SIZE - 1);
-    std::memcpy(text, line.data(), length);
-    text[length] = '\0';
+    std::size_t length = terminated(line, text);
     typed_line typed;
-    return classify_line(text, length, typed) == line_kind::listing && !line_checks(line);
+    return classify_line(text, length, typed) == line_kind::listing && !line_checks(text);
 }
 
 std::string_view settle_line_doubts(std::string_view first, std::string_view again,
                                     const std::vector<engine_doubt> &again_doubts, std::uint64_t line,
                                     std::vector<engine_doubt> &doubts)
 {
-    bool one_line = again.size() > 1 && again.find('\n') == again.size() - 1;
-    std::string_view kept = one_line && line_checks(again.substr(0, again.size() - 1)) ? again : first;
+    bool second = false;
+    if (again.size() > 1 && again.find('\n') == again.size() - 1) {
+        char text[LINE_BUFFER_SIZE];
+        terminated(again.substr(0, again.size() - 1), text);
+        second = line_checks(text);
+    }
+    std::string_view kept = second ? again : first;
     for (engine_doubt doubt : again_doubts) {
         bool agreed =
             doubt.place < kept.size() && again.size() == kept.size() && again[doubt.place] == kept[doubt.place];

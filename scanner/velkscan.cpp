@@ -165,9 +165,8 @@ Pix *page_image(const reading_run &run, const page_job &job, int *dpi)
 {
     const page_file &file = (*run.files)[job.file];
     *dpi = PAGE_DPI;
-    if (file.pdf) {
+    if (file.pdf)
         return draw_pdf_page(file, job.index);
-    }
     Pix *image = pixReadMem(reinterpret_cast<const l_uint8 *>(file.bytes.data()), file.bytes.size());
     if (image != nullptr && pixGetXRes(image) >= DPI_MIN && pixGetXRes(image) <= DPI_MAX)
         *dpi = pixGetXRes(image);
